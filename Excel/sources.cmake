@@ -1,0 +1,1 @@
+list(APPEND TVX_EXPORT_SOURCES ${TVX_DIR}/DllMain.cpp)

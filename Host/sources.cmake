@@ -1,0 +1,1 @@
+# TVX_HOST_SOURCES: the worksheet stand-in and the dialog driver; TVX_HOST_PROGRAM: the program.

@@ -1,0 +1,49 @@
+# Shared by the scripts: the project's root, the builds and the Wine prefixes.
+# shellcheck shell=bash
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Builds one preset (win32, win64 or native) into build/PRESET.
+build_preset() {
+  local preset=$1
+  if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
+    cmake --preset "$preset" -S "$ROOT" >"$ROOT/build/configure-$preset.log" 2>&1 ||
+      { cat "$ROOT/build/configure-$preset.log"; return 1; }
+  fi
+  cmake --build "$ROOT/build/$preset" -- -k 0 2>&1 | grep -v '^\[' || true
+  return "${PIPESTATUS[0]}"
+}
+
+# The Wine loader for a Windows build.
+wine_loader() {
+  case $1 in
+    win64) echo /usr/lib/wine/wine64 ;;
+    win32) echo /usr/lib/wine/wine ;;
+  esac
+}
+
+# Makes the build's own Wine prefix, once: no display driver unless one is wanted, unmanaged
+# windows so that closing one takes no time.
+wine_prefix() {
+  local preset=$1
+  export WINEPREFIX="$ROOT/build/$preset/wineprefix"
+  if [ "$preset" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+  if [ ! -f "$WINEPREFIX/.tvx-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    "$(wine_loader "$preset")" wineboot -i >/dev/null 2>&1 || true
+    "$(wine_loader "$preset")" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.tvx-ready"
+  fi
+  if [ -z "${DISPLAY:-}" ]; then
+    "$(wine_loader "$preset")" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  else
+    "$(wine_loader "$preset")" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+  fi
+}
+
+# True when this kernel runs 32-bit programs.
+runs_32bit() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+}

@@ -1,0 +1,3 @@
+#include "Common/Module.h"
+
+HINSTANCE ModuleInstance = nullptr;

@@ -1,0 +1,3 @@
+list(APPEND TVX_READER_SOURCES ${TVX_DIR}/Text.cpp)
+list(APPEND TVX_PLATFORM_SOURCES ${TVX_DIR}/File.cpp ${TVX_DIR}/SystemText.cpp)
+list(APPEND TVX_WINDOWS_SOURCES ${TVX_DIR}/Module.cpp)

@@ -1,0 +1,9 @@
+// The system's file-open dialog, as every import asks for its file.
+#pragma once
+
+// Shows the file-open dialog titled "Import" for an existing file. The buffer is cleared first
+// and holds the chosen path afterwards. Nonzero when a file was chosen, 0 when the user
+// cancelled or the dialog failed. Only the narrow form seeds the dialog with the initial
+// name; every import passes an empty one.
+// filter is a list of (text, pattern) pairs, each NUL-terminated, ended by a second NUL.
+int FileOpenDialog(const wchar_t* initialName, wchar_t* buffer, int size, const wchar_t* filter);

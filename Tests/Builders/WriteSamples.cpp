@@ -1,7 +1,12 @@
-// Writes every registered sample recording into the folder given as the only argument.
+// Writes every registered sample recording into the folder given as the argument, or with
+// --seeds every registered fuzz seed into FOLDER/TARGET/NAME.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "Builders/Samples.h"
+#include "Builders/TempFile.h"
 #include "Common/Text.h"
 
 std::vector<SampleWriterEntry>& SampleWriters() {
@@ -9,17 +14,40 @@ std::vector<SampleWriterEntry>& SampleWriters() {
   return writers;
 }
 
+std::vector<SeedEntry>& FuzzSeeds() {
+  static std::vector<SeedEntry> seeds;
+  return seeds;
+}
+
+static void MakeFolder(const std::string& path) {
+#ifdef _WIN32
+  mkdir(path.c_str());
+#else
+  mkdir(path.c_str(), 0755);
+#endif
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tvx_samples FOLDER\n");
+  const bool seeds = argc == 3 && std::strcmp(argv[1], "--seeds") == 0;
+  if (argc != 2 && !seeds) {
+    std::fprintf(stderr, "usage: tvx_samples [--seeds] FOLDER\n");
     return 2;
   }
+  const std::string folder = argv[argc - 1];
   int failed = 0;
-  for (const SampleWriterEntry& entry : SampleWriters()) {
-    const std::wstring path = Widen(argv[1]) + L"/" + Widen(entry.fileName);
-    if (!entry.write(path)) {
-      std::fprintf(stderr, "could not write %s\n", entry.fileName);
-      ++failed;
+  if (seeds) {
+    MakeFolder(folder);
+    for (const SeedEntry& seed : FuzzSeeds()) {
+      MakeFolder(folder + "/" + seed.target);
+      const std::string path = folder + "/" + seed.target + "/" + seed.name;
+      if (!WriteFileBytes(Widen(path), seed.make())) ++failed;
+    }
+  } else {
+    for (const SampleWriterEntry& entry : SampleWriters()) {
+      if (!entry.write(Widen(folder) + L"/" + Widen(entry.fileName))) {
+        std::fprintf(stderr, "could not write %s\n", entry.fileName);
+        ++failed;
+      }
     }
   }
   return failed == 0 ? 0 : 1;

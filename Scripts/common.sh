@@ -11,8 +11,10 @@ build_preset() {
     cmake --preset "$preset" -S "$ROOT" >"$ROOT/build/configure-$preset.log" 2>&1 ||
       { cat "$ROOT/build/configure-$preset.log"; return 1; }
   fi
-  cmake --build "$ROOT/build/$preset" -- -k 0 2>&1 | grep -v '^\[' || true
-  return "${PIPESTATUS[0]}"
+  local status=0
+  cmake --build "$ROOT/build/$preset" -- -k 0 >"$ROOT/build/build-$preset.log" 2>&1 || status=$?
+  grep -v '^\[' "$ROOT/build/build-$preset.log" || true
+  return "$status"
 }
 
 # The Wine loader for a Windows build.
@@ -36,10 +38,18 @@ wine_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.tvx-ready"
   fi
-  if [ -z "${DISPLAY:-}" ]; then
-    "$(wine_loader "$preset")" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-  else
-    "$(wine_loader "$preset")" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+  # The driver setting takes effect for a run only once the server that wrote it has gone, so
+  # it is changed (and waited for) only when it differs from the one the prefix has.
+  local graphics=null
+  [ -n "${DISPLAY:-}" ] && graphics=display
+  if [ "$(cat "$WINEPREFIX/.tvx-graphics" 2>/dev/null)" != "$graphics" ]; then
+    if [ "$graphics" = null ]; then
+      "$(wine_loader "$preset")" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    else
+      "$(wine_loader "$preset")" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+    fi
+    wineserver -w
+    echo "$graphics" >"$WINEPREFIX/.tvx-graphics"
   fi
 }
 

@@ -1,0 +1,43 @@
+// Benchmarks, not tests: each figure is the median time of a subject over the median time of
+// its floor, both measured in turn in the same run, so the machine's speed cancels out.
+//   static const BenchRegistration kRead{"ABF reader, 16-bit samples", 1.5, [](Bench& bench) {
+//     bench.Compare([&] { ...subject... }, [&] { ...floor... });
+//   }};
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Bench {
+ public:
+  explicit Bench(int repeats) : repeats_(repeats) {}
+  // Runs subject and floor alternately, repeats times each, and keeps both medians.
+  void Compare(const std::function<void()>& subject, const std::function<void()>& floor);
+  // For figures that are no times (peak memory): the two numbers as measured.
+  void Record(double subject, double floor);
+  double Subject() const { return subject_; }
+  double Floor() const { return floor_; }
+
+ private:
+  int repeats_;
+  double subject_ = 0;
+  double floor_ = 0;
+};
+
+struct BenchEntry {
+  const char* name;
+  double reach;  // the ratio that the figure should stay below
+  std::function<void(Bench&)> run;
+};
+
+std::vector<BenchEntry>& Benchmarks();
+
+struct BenchRegistration {
+  BenchRegistration(const char* name, double reach, std::function<void(Bench&)> run) {
+    Benchmarks().push_back({name, reach, std::move(run)});
+  }
+};
+
+// Seconds on a monotonic clock.
+double Now();

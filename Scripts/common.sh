@@ -26,10 +26,11 @@ wine_loader() {
 }
 
 # Makes the build's own Wine prefix, once: no display driver unless one is wanted, unmanaged
-# windows so that closing one takes no time.
+# windows so that closing one takes no time. A second argument names another prefix of the
+# build, so that a run on a display leaves the test prefix's driver alone.
 wine_prefix() {
   local preset=$1
-  export WINEPREFIX="$ROOT/build/$preset/wineprefix"
+  export WINEPREFIX="$ROOT/build/$preset/${2:-wineprefix}"
   if [ "$preset" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
   if [ ! -f "$WINEPREFIX/.tvx-ready" ]; then
     rm -rf "$WINEPREFIX"
@@ -56,4 +57,11 @@ wine_prefix() {
 # True when this kernel runs 32-bit programs.
 runs_32bit() {
   /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# The Windows name of a file of this machine, as Wine sees it on its drive Z:.
+windows_path() {
+  local path
+  path=$(realpath "$1")
+  echo "Z:${path//\//\\}"
 }

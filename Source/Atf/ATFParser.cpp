@@ -1,0 +1,269 @@
+#include "Atf/ATFParser.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsErrorWord(std::string_view word) {
+  return word == "Error" || word == "N/A" || word == "Not found";
+}
+
+// 10 to the power n, by repeated squaring.
+double PowerOfTen(std::uint64_t n) {
+  double power = 1.0;
+  double square = 10.0;
+  while (n != 0) {
+    if ((n & 1) != 0) power *= square;
+    square *= square;
+    n >>= 1;
+  }
+  return power;
+}
+
+// A count on the second line: an optional sign and the leading digits; other text gives 0.
+// Saturates far beyond any count a file could hold, so that no digit string overflows.
+std::int64_t ParseCount(std::string_view word) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+  std::int64_t count = 0;
+  for (; i < word.size() && IsDigit(word[i]); ++i) {
+    if (count < kLimit) count = 10 * count + (word[i] - '0');
+  }
+  return negative ? -count : count;
+}
+
+}  // namespace
+
+bool ParseATFNumber(std::string_view word, double* value, ATFCellType* type) {
+  *value = 0.0;
+  if (word.empty()) {
+    *type = kATFBlank;
+    return true;
+  }
+  const std::size_t n = word.size();
+  std::size_t i = 0;
+  double sign = 1.0;
+  if (word[i] == '-' || word[i] == '+') sign = word[i++] == '-' ? -1.0 : 1.0;
+  if (i == n) return false;  // a sign alone
+
+  double mantissa = 0.0;
+  std::uint64_t digits = 0;
+  std::uint64_t fractionDigits = 0;
+  for (; i < n && IsDigit(word[i]); ++i, ++digits) mantissa = 10.0 * mantissa + (word[i] - '0');
+  if (i < n && word[i] == '.') {
+    for (++i; i < n && IsDigit(word[i]); ++i, ++digits, ++fractionDigits) {
+      mantissa = 10.0 * mantissa + (word[i] - '0');
+    }
+  }
+
+  // The exponent saturates: past this every mantissa overflows or underflows anyway.
+  constexpr std::int64_t kExponentLimit = 100000;
+  std::int64_t exponent = 0;
+  bool consumed = i == n;
+  if (i < n && (word[i] == 'e' || word[i] == 'E') && digits > 0) {
+    ++i;
+    bool negative = false;
+    if (i < n && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+    const std::size_t first = i;
+    for (; i < n && IsDigit(word[i]); ++i) {
+      if (exponent < kExponentLimit) exponent = 10 * exponent + (word[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+    consumed = i > first && i == n;
+  }
+
+  if (!consumed) {
+    if (!IsErrorWord(word)) return false;
+    *type = kATFError;
+    return true;
+  }
+  const std::int64_t scale = exponent - static_cast<std::int64_t>(fractionDigits);
+  double result = 0.0;
+  if (mantissa != 0.0) {
+    const double power = PowerOfTen(static_cast<std::uint64_t>(scale < 0 ? -scale : scale));
+    result = scale < 0 ? mantissa / power : mantissa * power;
+  }
+  result *= sign;
+  if (!std::isfinite(result)) {
+    // Beyond the range of a double: no value can stand for it, so it takes the replacement
+    // for error cells rather than an infinity that the worksheet cannot hold.
+    *type = kATFError;
+    return true;
+  }
+  *value = result;
+  *type = kATFNumeric;
+  return true;
+}
+
+void ATFCellStore::Clear() {
+  blocks_.clear();
+  size_ = 0;
+}
+
+void ATFCellStore::Add(std::uint32_t offset, std::uint32_t length, double value, ATFCellType type) {
+  if ((size_ & (kBlockSize - 1)) == 0) blocks_.push_back(std::make_unique<Cell[]>(kBlockSize));
+  blocks_.back()[size_ & (kBlockSize - 1)] = {
+      offset, length | (static_cast<std::uint32_t>(type) << 30), value};
+  ++size_;
+}
+
+ATFParserItem ATFCellStore::Get(const char* text, std::size_t index) const {
+  const Cell& cell = blocks_[index >> kBlockShift][index & (kBlockSize - 1)];
+  const auto type = static_cast<ATFCellType>(cell.lengthAndType >> 30);
+  return {
+      .text = type == kATFBlank ? nullptr : text + cell.offset,
+      .length = cell.lengthAndType & kMaxTextBytes,
+      .value = cell.value,
+      .type = type,
+  };
+}
+
+void ATFParser::Reset() {
+  cells_.Clear();
+  comments_.clear();
+  titles_.clear();
+  columnIsText_.clear();
+  columnIsText_.shrink_to_fit();
+  columnCount_ = 0;
+}
+
+ATFParserItem ATFParser::TokenItem() const {
+  ATFParserItem item;
+  item.text = tokenizer_.TokenText(&item.length);
+  return item;
+}
+
+bool ATFParser::Parse(const char* text, std::size_t length) {
+  if (length > ATFCellStore::kMaxTextBytes) return false;
+  const char* end = text + length;
+  // A byte-order mark left by an editor that saved the file as UTF-8.
+  if (length >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') text += 3;
+  text_ = text;
+  tokenizer_.Init(text);
+  std::int64_t recordCount = 0;
+  return ParseFirstLine() && ParseCounts(end, &recordCount) && ParseHeaderRecords(recordCount) &&
+         ParseTitles() && ParseRows(end);
+}
+
+bool ATFParser::ParseFirstLine() {
+  if (tokenizer_.NextToken() != kTokenWord) return false;
+  if (!TokenItem().Text().starts_with("ATF")) return false;
+  if (tokenizer_.NextToken() != kTokenSeparator) return false;
+  if (tokenizer_.NextToken() != kTokenWord) return false;
+  version_ = TokenItem().Text();
+  if (version_ != "1" && version_ != "1.0") return false;
+  std::uint32_t rest = 0;
+  tokenizer_.SkipLine(&rest);
+  return true;
+}
+
+bool ATFParser::ParseCounts(const char* end, std::int64_t* recordCount) {
+  if (tokenizer_.NextToken() != kTokenWord) return false;
+  *recordCount = ParseCount(TokenItem().Text());
+  if (tokenizer_.NextToken() != kTokenSeparator) return false;
+  if (tokenizer_.NextToken() != kTokenWord) return false;
+  const std::int64_t columns = ParseCount(TokenItem().Text());
+  std::uint32_t restLength = 0;
+  const char* rest = tokenizer_.SkipLine(&restLength);
+  // Each header record but the last needs at least its line end, and each title but the last
+  // its separator: larger counts cannot be what the rest of the text holds.
+  const std::int64_t left = end - (rest + restLength);
+  if (*recordCount < 0 || *recordCount > left + 1) return false;
+  if (columns < 1 || columns > left + 1) return false;
+  columnCount_ = static_cast<int>(columns);
+  columnIsText_.assign(static_cast<std::size_t>(columnCount_), 0);
+  return true;
+}
+
+bool ATFParser::ParseHeaderRecords(std::int64_t count) {
+  for (std::int64_t n = 0; n < count; ++n) {
+    const TokenKind kind = tokenizer_.NextToken();
+    switch (kind) {
+      case kTokenEnd:
+        if (n < count - 1) return false;
+        [[fallthrough]];
+      case kTokenSeparator:
+      case kTokenEndOfLine:
+        comments_.push_back({.text = "", .length = 0, .value = 0.0, .type = kATFText});
+        break;
+      case kTokenWord:
+      case kTokenQuoted: comments_.push_back(TokenItem()); break;
+    }
+    if (kind != kTokenEndOfLine && kind != kTokenEnd) {
+      std::uint32_t rest = 0;
+      tokenizer_.SkipLine(&rest);
+    }
+  }
+  return true;
+}
+
+bool ATFParser::ParseTitles() {
+  TokenKind kind = kTokenEnd;
+  for (int i = 0; i < columnCount_; ++i) {
+    const bool last = i == columnCount_ - 1;
+    kind = tokenizer_.NextToken();
+    if (kind == kTokenSeparator || (last && (kind == kTokenEndOfLine || kind == kTokenEnd))) {
+      titles_.push_back({.text = "", .length = 0, .value = 0.0, .type = kATFText});
+    } else if (kind == kTokenWord || kind == kTokenQuoted) {
+      titles_.push_back(TokenItem());
+      kind = tokenizer_.NextToken();
+      if (!last && kind != kTokenSeparator) return false;
+    } else {
+      return false;
+    }
+  }
+  if (kind != kTokenEndOfLine && kind != kTokenEnd) {
+    std::uint32_t rest = 0;
+    tokenizer_.SkipLine(&rest);
+  }
+  return true;
+}
+
+void ATFParser::AddBlankCell() { cells_.Add(0, 0, 0.0, kATFBlank); }
+
+void ATFParser::AddCell(int column, TokenKind kind) {
+  std::uint32_t length = 0;
+  const char* start = tokenizer_.TokenText(&length);
+  const auto offset = static_cast<std::uint32_t>(start - text_);
+  double value = 0.0;
+  ATFCellType type = kATFText;
+  if (columnIsText_[column] == 0) {
+    if (kind == kTokenQuoted || !ParseATFNumber({start, length}, &value, &type)) {
+      columnIsText_[column] = 1;
+      type = kATFText;
+      value = 0.0;
+    }
+  }
+  cells_.Add(offset, length, value, type);
+}
+
+bool ATFParser::ParseRows(const char* end) {
+  for (;;) {
+    TokenKind kind = kTokenEnd;
+    for (int i = 0; i < columnCount_; ++i) {
+      const bool last = i == columnCount_ - 1;
+      kind = tokenizer_.NextToken();
+      if (i == 0 && kind == kTokenEnd) {
+        // A NUL inside the text is no end: the rows after it would be lost.
+        return tokenizer_.OnlyNulsLeft(end);
+      }
+      if (kind == kTokenSeparator || (last && (kind == kTokenEndOfLine || kind == kTokenEnd))) {
+        AddBlankCell();
+      } else if (kind == kTokenWord || kind == kTokenQuoted) {
+        AddCell(i, kind);
+        if (!last && tokenizer_.NextToken() != kTokenSeparator) return false;
+      } else {
+        return false;
+      }
+    }
+    if (kind != kTokenEndOfLine && kind != kTokenEnd) {
+      std::uint32_t rest = 0;
+      tokenizer_.SkipLine(&rest);
+    }
+  }
+}

@@ -1,0 +1,106 @@
+// Checks the layout of an ATF text and types its cells. Every item points into the caller's
+// text, which must outlive the results.
+//
+// Layout: line 1 "ATF" (more letters may follow) and the version 1 or 1.0; line 2 the number of
+// header records and of columns; one line per header record (its first field is kept); a line
+// of column titles; then data rows to the end, one field per column. Fields are separated by a
+// TAB or a comma. A column turns to text at its first quoted or non-numeric cell, and stays text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Atf/TextTokenizer.h"
+
+enum ATFCellType : std::int32_t {
+  kATFNumeric = 0,
+  kATFText = 1,
+  kATFBlank = 2,
+  kATFError = 3,  // "Error", "N/A", "Not found", or a number beyond the range of a double
+};
+
+struct ATFParserItem {
+  const char* text = nullptr;  // into the file text, not terminated; null for a blank cell
+  std::uint32_t length = 0;
+  double value = 0.0;
+  ATFCellType type = kATFText;
+
+  std::string_view Text() const { return {text != nullptr ? text : "", length}; }
+};
+
+// Reads a word as a number. True with the value and kATFNumeric, kATFBlank (empty word) or
+// kATFError (one of the error words); false when the word is text.
+bool ParseATFNumber(std::string_view word, double* value, ATFCellType* type);
+
+// The cells of a parse, kept compact and in blocks: a full-size recording holds millions of
+// them, and a 32-bit host has neither the room for one block that large nor for its copies
+// while it grows.
+class ATFCellStore {
+ public:
+  // Texts are at most kMaxTextBytes long, so that a cell's length leaves room for its type.
+  static constexpr std::uint32_t kMaxTextBytes = (1u << 30) - 1;
+
+  void Clear();
+  void Add(std::uint32_t offset, std::uint32_t length, double value, ATFCellType type);
+  std::size_t Size() const { return size_; }
+  ATFParserItem Get(const char* text, std::size_t index) const;
+
+ private:
+  struct Cell {
+    std::uint32_t offset;
+    std::uint32_t lengthAndType;  // the type in the top two bits
+    double value;
+  };
+  static constexpr std::size_t kBlockShift = 16;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
+
+  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+class ATFParser {
+ public:
+  // text holds length bytes (at most ATFCellStore::kMaxTextBytes) and a NUL after them. False
+  // at the first departure from the layout; GetLineNumber then names the line. May throw
+  // std::bad_alloc.
+  bool Parse(const char* text, std::size_t length);
+  // Drops the results; the version and the line number stay.
+  void Reset();
+
+  int GetColumnCount() const { return columnCount_; }
+  const ATFParserItem& GetTitle(int column) const { return titles_[column]; }
+  int GetColumnType(int column) const { return columnIsText_[column]; }
+  const ATFParserItem& GetComment(int n) const { return comments_[n]; }
+  int GetCommentCount() const { return static_cast<int>(comments_.size()); }
+  int GetLineNumber() const { return tokenizer_.LineNumber(); }
+  ATFParserItem GetCell(int column, int row) const {
+    return cells_.Get(text_, static_cast<std::size_t>(row) * columnCount_ + column);
+  }
+  int GetRowCount() const {
+    return columnCount_ > 0 ? static_cast<int>(cells_.Size() / columnCount_) : 0;
+  }
+  const std::string& GetVersion() const { return version_; }
+
+ private:
+  bool ParseFirstLine();
+  bool ParseCounts(const char* end, std::int64_t* recordCount);
+  bool ParseHeaderRecords(std::int64_t count);
+  bool ParseTitles();
+  bool ParseRows(const char* end);
+  ATFParserItem TokenItem() const;
+  void AddCell(int column, TokenKind kind);
+  void AddBlankCell();
+
+  TextTokenizer tokenizer_;
+  ATFCellStore cells_;
+  std::vector<ATFParserItem> comments_;
+  std::vector<ATFParserItem> titles_;
+  int columnCount_ = 0;
+  std::vector<std::int32_t> columnIsText_;
+  std::string version_;
+  const char* text_ = nullptr;
+};

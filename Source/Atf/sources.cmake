@@ -1,0 +1,2 @@
+list(APPEND TVX_READER_SOURCES ${TVX_DIR}/TextTokenizer.cpp ${TVX_DIR}/ATFParser.cpp
+     ${TVX_DIR}/ATFReader.cpp)

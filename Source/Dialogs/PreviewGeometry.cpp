@@ -1,0 +1,178 @@
+#include "Dialogs/PreviewGeometry.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "Common/Text.h"
+
+namespace {
+
+// The largest double below 2^63 and the smallest at or above -2^63, both exact.
+constexpr double kInt64High = 9223372036854774784.0;
+constexpr double kInt64Low = -9223372036854775808.0;
+
+}  // namespace
+
+std::int64_t TruncateToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= kInt64High) return static_cast<std::int64_t>(kInt64High);
+  if (value <= kInt64Low) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+std::int64_t CeilToInt64(double value) { return TruncateToInt64(std::ceil(value)); }
+
+int TruncateToInt(double value) {
+  const std::int64_t wide = TruncateToInt64(value);
+  if (wide > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (wide < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(wide);
+}
+
+int SecondsDecimals(double interval) {
+  if (!(interval > 0.0)) return 6;
+  const double decimals = std::ceil(-std::log10(interval));
+  if (decimals < 0.0) return 0;
+  if (decimals > 6.0) return 6;
+  return static_cast<int>(decimals);
+}
+
+std::int64_t BlockCount(std::int64_t samples, int block) {
+  if (samples <= 0 || block <= 0) return 0;
+  return (samples + block - 1) / block;
+}
+
+int BlockLength(std::int64_t samples, int block, std::int64_t index) {
+  const std::int64_t rest = samples - index * block;
+  return static_cast<int>(rest < block ? rest : block);
+}
+
+PreviewBand BandOf(int clientTop, int clientHeight, int bandCount, int band) {
+  const int height = clientHeight / bandCount - 2;
+  const int top = clientTop + band * (height + 2) + 1;
+  return {top, top + height, height};
+}
+
+BandScale ScaleOf(const PreviewBand& band, double minimum, double maximum) {
+  if (maximum == minimum) return {true, band.height / 2 + band.top, 0.0, 0.0};
+  const double k = -band.height / (maximum - minimum);
+  const double c = (band.bottom + band.top) / 2 - (minimum + maximum) * k / 2;
+  return {false, 0, k, c};
+}
+
+int YOf(const BandScale& scale, double value) {
+  if (scale.flat) return scale.flatY;
+  return TruncateToInt(value * scale.k + scale.c + 0.5);
+}
+
+double PixelsPerSample(int drawWidth, std::int64_t longest) {
+  return drawWidth / static_cast<double>(longest - 1);
+}
+
+void AppendColumnStrokes(const double* samples, int count, std::int64_t blockStart,
+                         double pixelsPerSample, int left, int right, const BandScale& scale,
+                         std::vector<PlotStroke>& strokes) {
+  if (count <= 0) return;
+  double maximum = samples[0];
+  double minimum = samples[0];
+  int i = 1;
+  for (int x = TruncateToInt(static_cast<double>(blockStart) * pixelsPerSample) + left;
+       x < right && i < count; ++x) {
+    const std::int64_t last = TruncateToInt64((x + 1 - left) / pixelsPerSample);
+    for (; i < count && blockStart + i <= last; ++i) {
+      if (samples[i] > maximum) maximum = samples[i];
+      if (samples[i] < minimum) minimum = samples[i];
+    }
+    strokes.push_back({x, YOf(scale, maximum), YOf(scale, minimum) + 1});
+    std::swap(maximum, minimum);
+  }
+}
+
+void AppendPolylinePoints(const double* samples, int count, std::int64_t blockStart,
+                          double pixelsPerSample, int left, const BandScale& scale,
+                          std::vector<PlotPoint>& points) {
+  if (count <= 0) return;
+  if (blockStart == 0) points.push_back({left, YOf(scale, samples[0])});
+  for (int i = 0; i < count; ++i) {
+    const double x = static_cast<double>(blockStart + i) * pixelsPerSample + left;
+    points.push_back({TruncateToInt(x), YOf(scale, samples[i])});
+  }
+}
+
+MarkerGrab GrabAt(const MarkerPositions& markers, int x) {
+  const int toLeft = std::abs(markers.left - x);
+  const int toRight = std::abs(markers.right - x);
+  if (toLeft <= kMarkerGrabDistance) {
+    return toRight < toLeft ? MarkerGrab::kRight : MarkerGrab::kLeft;
+  }
+  if (toRight <= kMarkerGrabDistance) return MarkerGrab::kRight;
+  return MarkerGrab::kNone;
+}
+
+bool InsidePreview(int x, int y, int width, int height) {
+  return x >= 0 && y >= 0 && x <= width && y <= height;
+}
+
+int DragLeft(const MarkerPositions& markers, int x) {
+  if (x < markers.right - 1) return x < 0 ? 0 : x;
+  return markers.right - 1;
+}
+
+int DragRight(const MarkerPositions& markers, int x, int lastX) {
+  if (x > markers.left + 2) return x > lastX ? lastX : x;
+  return markers.left + 1;
+}
+
+double SecondsPerPixel(std::int64_t longest, double interval, int lastX) {
+  return (static_cast<double>(longest - 1) * interval) / (lastX - 1);
+}
+
+MarkerPositions MarkersOfSection(bool enabled, double start, double end, std::int64_t longest,
+                                 double interval, int lastX, int leftLimit) {
+  if (longest == 0 || !enabled) return {0, lastX};
+  const double perPixel = SecondsPerPixel(longest, interval, lastX);
+  std::int64_t left = TruncateToInt64(start / perPixel);
+  std::int64_t right = CeilToInt64(end / perPixel) + 1;
+  if (left > leftLimit) left = leftLimit;
+  if (right > lastX) right = lastX;
+  return {static_cast<int>(left), static_cast<int>(right)};
+}
+
+Section SectionOfMarkers(const MarkerPositions& markers, int lastX, std::int64_t longest,
+                         double interval) {
+  const double perPixel = SecondsPerPixel(longest, interval, lastX);
+  if (markers.left == 0 && markers.right == lastX) {
+    return {false, 0.0, static_cast<double>(longest - 1) * interval};
+  }
+  return {true, markers.left * perPixel, (markers.right - 1) * perPixel};
+}
+
+SectionSamples SamplesOfSection(bool enabled, double start, double end, std::int64_t longest,
+                                double interval) {
+  if (!enabled) return {0, longest};
+  const std::int64_t first = CeilToInt64(start / interval);
+  std::int64_t last = TruncateToInt64(end / interval);
+  if (last >= longest) last = longest - 1;
+  if (last < first) last = first;
+  return {first, last - first + 1};
+}
+
+SectionTexts TextsOfSection(bool enabled, double start, double end, std::int64_t longest,
+                            double interval) {
+  if (longest == 0) return {};
+  const int decimals = SecondsDecimals(interval);
+  const SectionSamples samples = SamplesOfSection(enabled, start, end, longest, interval);
+  if (enabled) {
+    return {Format("Start (s): %.*f    End (s): %.*f", decimals, start, decimals, end),
+            Format("Samples: %" PRId64, samples.count)};
+  }
+  return {Format("Duration (s): %.*f", decimals, static_cast<double>(longest - 1) * interval),
+          Format("Samples: %" PRId64, samples.count)};
+}
+
+std::string SectionLine(const SectionTexts& texts) {
+  if (texts.times.empty()) return {};
+  return texts.times + "    " + texts.samples;
+}

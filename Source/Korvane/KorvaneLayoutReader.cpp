@@ -1,0 +1,425 @@
+#include "Korvane/KorvaneLayoutReader.h"
+
+#include <limits>
+#include <new>
+
+#include "Common/File.h"
+
+KorvaneLayoutReader::~KorvaneLayoutReader() { KorvaneLayoutReader::Close(); }
+
+// ---- Checks ----
+
+KorvaneStatus KorvaneLayoutReader::RequireSweep() const {
+  if (const KorvaneStatus status = RequireSeries(); status != kKorvaneOk) return status;
+  return sweep_ ? kKorvaneOk : kKorvaneNoSweep;
+}
+
+KorvaneStatus KorvaneLayoutReader::RequireSegment() const {
+  if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
+  return segment_ ? kKorvaneOk : kKorvaneNoSegment;
+}
+
+KorvaneStatus KorvaneLayoutReader::RequireChannel(int channel) const {
+  return channel >= 0 && static_cast<std::size_t>(channel) < channels_.size() ? kKorvaneOk
+                                                                              : kKorvaneBadChannel;
+}
+
+KorvaneStatus KorvaneLayoutReader::RequireScaling(int channel) const {
+  KorvaneStatus status = layout_.scalingPerSweep ? RequireSweep() : RequireOpen();
+  if (status == kKorvaneOk) status = RequireChannel(channel);
+  return status;
+}
+
+const KorvaneScaling& KorvaneLayoutReader::ScalingOf(int channel) const {
+  const auto c = static_cast<std::size_t>(channel);
+  return layout_.scalingPerSweep ? sweep_->scaling[c] : channels_[c].scaling;
+}
+
+bool KorvaneLayoutReader::DirectoryHolds(std::uint64_t offset, std::int64_t count,
+                                         std::uint64_t stride) const {
+  if (count < 0 || offset > directory_.size()) return false;
+  if (count == 0 || stride == 0) return true;
+  return static_cast<std::uint64_t>(count) <= (directory_.size() - offset) / stride;
+}
+
+KorvaneStatus KorvaneLayoutReader::ReadFileBytes(std::int64_t position, std::int64_t size,
+                                                 std::uint8_t* out) {
+  if (position < 0 || size < 0 || size > std::numeric_limits<std::uint32_t>::max()) {
+    return Corrupt();
+  }
+  if (position > fileSize_ || size > fileSize_ - position) return ReadFailed(kErrorHandleEof);
+  const SystemError error = FileReadAt(file_, position, out, static_cast<std::uint32_t>(size));
+  return error == 0 ? kKorvaneOk : ReadFailed(error);
+}
+
+// ---- Open and close ----
+
+KorvaneStatus KorvaneLayoutReader::Open(FileHandle file) {
+  if (opened_) return kKorvaneAlreadyOpen;
+  KorvaneStatus status;
+  try {
+    status = OpenFile(file);
+  } catch (const std::bad_alloc&) {
+    status = kKorvaneOutOfMemory;
+  }
+  if (status != kKorvaneOk) {
+    // The caller closes the file; what was allocated goes with the reader.
+    file_ = nullptr;
+    return status;
+  }
+  opened_ = true;
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::OpenFile(FileHandle file) {
+  file_ = file;
+  if (const SystemError error = FileGetSize(file_, &fileSize_); error != 0) {
+    return ReadFailed(error);
+  }
+  if (fileSize_ < layout_.headerDistance) return ReadFailed(kErrorHandleEof);
+  std::vector<std::uint8_t> header(layout_.headerSize);
+  KorvaneStatus status =
+      ReadFileBytes(fileSize_ - layout_.headerDistance, layout_.headerSize, header.data());
+  if (status != kKorvaneOk) return status;
+  status = ParseHeader(ByteView(header.data(), header.size(), layout_.order));
+  if (status != kKorvaneOk) return status;
+
+  // The directory must lie inside the file: it is read whole.
+  if (info_.directorySize < 0 || info_.directoryPosition < 0) return Corrupt();
+  if (info_.directorySize > fileSize_) return ReadFailed(kErrorHandleEof);
+  directory_.resize(static_cast<std::size_t>(info_.directorySize));
+  status = ReadFileBytes(info_.directoryPosition, info_.directorySize, directory_.data());
+  if (status != kKorvaneOk) return status;
+  status = ParseDirectory();
+  if (status != kKorvaneOk) return status;
+
+  // A block is read whole into this buffer, so it cannot be larger than the file.
+  if (info_.blockBufferSize < 0 || info_.blockBufferSize > fileSize_) return Corrupt();
+  blockBuffer_.resize(static_cast<std::size_t>(info_.blockBufferSize));
+  return OpenExtras();
+}
+
+void KorvaneLayoutReader::Close() {
+  CloseExtras();
+  directory_ = {};
+  blockBuffer_ = {};
+  channels_ = {};
+  sweep_.reset();
+  segment_.reset();
+  opened_ = false;
+  if (file_ != nullptr) {
+    FileClose(file_);
+    file_ = nullptr;
+  }
+}
+
+// ---- The file ----
+
+KorvaneStatus KorvaneLayoutReader::GetFileId(std::uint64_t* id) {
+  StoreResult(id, info_.fileId);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetSampleRate(double* samplesPerSecond) {
+  StoreResult(samplesPerSecond, info_.clock / info_.divisor);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetFileText(wchar_t* buffer, int length) {
+  return PutText(info_.text, buffer, length);
+}
+
+KorvaneStatus KorvaneLayoutReader::GetFileSecondText(wchar_t* buffer, int length) {
+  return PutText(info_.secondText, buffer, length);
+}
+
+KorvaneStatus KorvaneLayoutReader::GetCreationTime(std::uint64_t* fileTime) {
+  StoreResult(fileTime, info_.creationTime);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetFileSignature(std::uint8_t* signature) {
+  for (int i = 0; i < 8; ++i) {
+    signature[i] = static_cast<std::uint8_t>(info_.fileId >> (8 * i));
+    signature[8 + i] = static_cast<std::uint8_t>(info_.creationTime >> (8 * i));
+  }
+  return kKorvaneOk;
+}
+
+// ---- Channels ----
+
+KorvaneStatus KorvaneLayoutReader::GetChannelCount(std::int32_t* count) {
+  StoreResult(count, static_cast<std::int32_t>(info_.channelCount));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetChannelName(int channel, wchar_t* name, int nameLength,
+                                                  wchar_t* second, int secondLength) {
+  KorvaneStatus status = RequireOpen();
+  if (status == kKorvaneOk) status = RequireChannel(channel);
+  if (status != kKorvaneOk) return status;
+  const KorvaneChannel& c = channels_[static_cast<std::size_t>(channel)];
+  PutText(c.name, name, nameLength);
+  return PutText(c.second, second, secondLength);
+}
+
+KorvaneStatus KorvaneLayoutReader::GetChannelLevelCount(int channel, std::int64_t* levels) {
+  if (const KorvaneStatus status = RequireScaling(channel); status != kKorvaneOk) return status;
+  const KorvaneScaling& s = ScalingOf(channel);
+  // Computed with wrap-around: converter limits from a damaged file may be anything.
+  const std::uint64_t n =
+      static_cast<std::uint64_t>(s.adcMaximum) - static_cast<std::uint64_t>(s.adcMinimum) + 1;
+  StoreResult(levels, static_cast<std::int64_t>(n));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetChannelRange(int channel, double* minimum, double* maximum) {
+  if (const KorvaneStatus status = RequireScaling(channel); status != kKorvaneOk) return status;
+  const KorvaneScaling& s = ScalingOf(channel);
+  StoreResult(minimum, s.minimum / s.gain);
+  StoreResult(maximum, s.maximum / s.gain);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetChannelGain(int channel, double* gain, wchar_t* units,
+                                                  int unitsLength, std::int32_t* flag) {
+  if (const KorvaneStatus status = RequireScaling(channel); status != kKorvaneOk) return status;
+  const KorvaneChannel& c = channels_[static_cast<std::size_t>(channel)];
+  StoreResult(gain, ScalingOf(channel).gain);
+  if (!layout_.voltUnits) {
+    PutText(c.units, units, unitsLength);
+  } else if (units != nullptr && unitsLength >= 2) {
+    PutText(L"V", units, unitsLength);
+  }
+  StoreResult(flag, c.flag);
+  return kKorvaneOk;
+}
+
+// ---- Sweeps and segments ----
+
+KorvaneStatus KorvaneLayoutReader::GetSweepCount(std::int32_t* count) {
+  if (const KorvaneStatus status = RequireSeries(); status != kKorvaneOk) return status;
+  StoreResult(count, static_cast<std::int32_t>(SweepsOfSeries()));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetSweepLength(std::int64_t* samples) {
+  if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
+  StoreResult(samples, sweep_->length);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetSweepTime(std::uint64_t* fileTime) {
+  if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
+  StoreResult(fileTime, sweep_->time);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::SelectSweep(int sweep) {
+  if (const KorvaneStatus status = RequireSeries(); status != kKorvaneOk) return status;
+  try {
+    KorvaneSweep next;
+    if (const KorvaneStatus status = LocateSweep(sweep, &next); status != kKorvaneOk) {
+      return status;
+    }
+    const bool changed = !sweep_ || sweep_->record != next.record;
+    sweep_ = std::move(next);
+    segment_.reset();
+    return SweepSelected(changed);
+  } catch (const std::bad_alloc&) {
+    return kKorvaneOutOfMemory;
+  }
+}
+
+KorvaneStatus KorvaneLayoutReader::SelectSweepSegment(int series, int sweep, int segment) {
+  if (const KorvaneStatus status = RequireOpen(); status != kKorvaneOk) return status;
+  KorvaneStatus status = SelectSeriesOf(series);
+  if (status == kKorvaneOk) status = SelectSweep(sweep);
+  if (status == kKorvaneOk) status = SelectSegment(segment);
+  return status;
+}
+
+KorvaneStatus KorvaneLayoutReader::SelectSeriesSweep(int series, int sweep) {
+  const KorvaneStatus status = SelectSeriesOf(series);
+  return status != kKorvaneOk ? status : SelectSweep(sweep);
+}
+
+KorvaneStatus KorvaneLayoutReader::GetSegmentCount(std::int32_t* count) {
+  if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
+  StoreResult(count, static_cast<std::int32_t>(sweep_->segmentCount));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetSegmentLength(std::int64_t* samples) {
+  if (const KorvaneStatus status = RequireSegment(); status != kKorvaneOk) return status;
+  StoreResult(samples, segment_->samples);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetSegmentStart(std::int64_t* sample) {
+  if (const KorvaneStatus status = RequireSegment(); status != kKorvaneOk) return status;
+  StoreResult(sample, segment_->start);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::SelectSegment(int segment) {
+  if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
+  if (segment < 0 || segment >= sweep_->segmentCount) return kKorvaneBadSegment;
+  try {
+    KorvaneSegment next;
+    if (const KorvaneStatus status = LocateSegment(segment, &next); status != kKorvaneOk) {
+      return status;
+    }
+    // Every channel's block table must lie inside the directory before any entry is read.
+    for (const KorvaneBlockTable& table : next.tables) {
+      if (!DirectoryHolds(table.entries, table.count, layout_.blockEntrySize)) return Corrupt();
+    }
+    segment_ = std::move(next);
+    return kKorvaneOk;
+  } catch (const std::bad_alloc&) {
+    return kKorvaneOutOfMemory;
+  }
+}
+
+KorvaneStatus KorvaneLayoutReader::LocateTabledSegment(std::uint64_t segmentTable, int segment,
+                                                       std::int64_t channels, KorvaneSegment* out) {
+  const ByteView directory = Directory();
+  const std::uint64_t record =
+      directory.UInt64(segmentTable + 8 * static_cast<std::uint64_t>(segment));
+  if (!directory.Has(record, 16) || !DirectoryHolds(record + 16, channels, 8)) return Corrupt();
+  out->start = directory.Int64(record);
+  out->samples = directory.Int64(record + 8);
+  out->tables.resize(static_cast<std::size_t>(channels));
+  for (std::int64_t c = 0; c < channels; ++c) {
+    const std::uint64_t table = directory.UInt64(record + 16 + 8 * static_cast<std::uint64_t>(c));
+    if (!directory.Has(table, 8)) return Corrupt();
+    out->tables[static_cast<std::size_t>(c)] = {table + 8, directory.Int64(table)};
+  }
+  return kKorvaneOk;
+}
+
+// ---- Blocks ----
+
+KorvaneStatus KorvaneLayoutReader::GetBlockCount(int channel, std::int32_t* count) {
+  KorvaneStatus status = RequireSegment();
+  if (status == kKorvaneOk) status = RequireChannel(channel);
+  if (status != kKorvaneOk) return status;
+  StoreResult(count,
+              static_cast<std::int32_t>(segment_->tables[static_cast<std::size_t>(channel)].count));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetBlockSize(std::int64_t* samples) {
+  if (const KorvaneStatus status = RequireOpen(); status != kKorvaneOk) return status;
+  StoreResult(samples, info_.blockSize);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::BlockEntryOf(int channel, int block,
+                                                KorvaneBlockEntry* entry) const {
+  KorvaneStatus status = RequireSegment();
+  if (status == kKorvaneOk) status = RequireChannel(channel);
+  if (status != kKorvaneOk) return status;
+  const KorvaneBlockTable& table = segment_->tables[static_cast<std::size_t>(channel)];
+  if (block < 0 || block >= table.count) return kKorvaneBadBlock;
+  const std::uint64_t at =
+      table.entries + static_cast<std::uint64_t>(block) * layout_.blockEntrySize;
+  *entry = ParseBlockEntry(Directory().Sub(at, layout_.blockEntrySize));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::GetBlockLength(int channel, int block, std::int64_t* samples) {
+  KorvaneBlockEntry entry;
+  if (const KorvaneStatus status = BlockEntryOf(channel, block, &entry); status != kKorvaneOk) {
+    return status;
+  }
+  if (!layout_.fixedBlocks) {
+    StoreResult(samples, entry.samples);
+    return kKorvaneOk;
+  }
+  // Full blocks of S samples, the last one holding the rest: min(samples - b x S, S).
+  const std::int64_t size = FixedBlockSize(channel);
+  std::int64_t before = 0;
+  std::int64_t rest = 0;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(block), size, &before) ||
+      __builtin_sub_overflow(segment_->samples, before, &rest)) {
+    rest = 0;
+  }
+  StoreResult(samples, std::min(rest, size));
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int64_t first,
+                                               std::int64_t count, double* values) {
+  KorvaneBlockEntry entry;
+  if (const KorvaneStatus status = BlockEntryOf(channel, block, &entry); status != kKorvaneOk) {
+    return status;
+  }
+  std::int64_t length = 0;
+  GetBlockLength(channel, block, &length);
+  if (first < 0 || count < 1 || first > length - count) return kKorvaneBadRange;
+
+  // The block is read whole; it holds its head and at least one code per sample.
+  if (entry.byteSize < static_cast<std::int64_t>(layout_.blockHead) ||
+      entry.byteSize > static_cast<std::int64_t>(blockBuffer_.size())) {
+    return Corrupt();
+  }
+  if (const KorvaneStatus status =
+          ReadFileBytes(entry.position, entry.byteSize, blockBuffer_.data());
+      status != kKorvaneOk) {
+    return status;
+  }
+  const ByteView codes = ByteView(blockBuffer_.data(), static_cast<std::size_t>(entry.byteSize))
+                             .Sub(layout_.blockHead, static_cast<std::uint64_t>(entry.byteSize));
+  const KorvaneLinear linear = KorvaneLinearOf(ScalingOf(channel));
+  if (!KorvaneDecodeCodes(codes, layout_.escape, first, count, linear, values)) return Corrupt();
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std::int32_t count,
+                                            double* values) {
+  KorvaneStatus status = RequireSegment();
+  if (status == kKorvaneOk) status = RequireChannel(channel);
+  if (status != kKorvaneOk) return status;
+  const std::int64_t samples = segment_->samples;
+  if (count < 1 || first < 0 || std::int64_t{first} + count > samples) return kKorvaneBadRange;
+
+  // The block that holds the first sample, and the first sample's place in it.
+  int block = 0;
+  std::int64_t position = first;
+  std::int64_t length = 0;
+  if (layout_.fixedBlocks) {
+    status = GetBlockLength(channel, 0, &length);
+    if (status != kKorvaneOk) return status;
+    // A first block of no samples says nothing of where the others start.
+    if (length <= 0) return Corrupt();
+    block = static_cast<int>(position / length);
+    position -= std::int64_t{block} * length;
+  } else {
+    const std::int64_t blocks = segment_->tables[static_cast<std::size_t>(channel)].count;
+    while (block < blocks) {
+      if (GetBlockLength(channel, block, &length) != kKorvaneOk || length > position) break;
+      position -= length;
+      ++block;
+    }
+  }
+
+  std::int64_t left = count;
+  while (left >= 1) {
+    length = 0;
+    const KorvaneStatus lengthStatus = GetBlockLength(channel, block, &length);
+    if (lengthStatus == kKorvaneOk && length == 0 && position == 0) {
+      ++block;  // an empty block holds nothing to read
+      continue;
+    }
+    std::int64_t n = left;
+    if (position + n > length) n = length - position;
+    status = DecodeBlock(channel, block, position, n, values);
+    if (status != kKorvaneOk) return status;
+    values += n;
+    left -= n;
+    position = 0;
+    ++block;
+  }
+  return kKorvaneOk;
+}

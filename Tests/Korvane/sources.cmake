@@ -1,2 +1,3 @@
 list(APPEND TVX_BUILDER_SOURCES ${TVX_DIR}/../Builders/KorvaneBuilder.cpp)
 list(APPEND TVX_TEST_SOURCES ${TVX_DIR}/KorvaneReaderTest.cpp ${TVX_DIR}/KorvaneDamageTest.cpp)
+list(APPEND TVX_SAMPLE_SOURCES ${TVX_DIR}/KorvaneSamples.cpp)

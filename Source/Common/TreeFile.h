@@ -1,0 +1,61 @@
+// The tree files of the set-based recordings: a header that fixes the byte order and the size
+// of every level's records, then the records depth first, each followed by its child count.
+//
+//   0   4          magic "Tree": stored as "eerT" the numbers are little-endian, as "Tree"
+//   big-endian 4   4          level count 8   4 x levels the byte length of every record of each
+//   level, root level first
+//
+// Each record is followed by a 32-bit count of its children, which follow at once. The records
+// of the last level carry a count too, which is stepped over unread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Common/ByteView.h"
+
+// The byte order that the magic at the start of the image names, or none when it is no tree.
+std::optional<ByteOrder> TreeMagicOrder(ByteView image);
+
+enum class TreeHeaderResult {
+  kOk,
+  kShort,      // fewer bytes than the header needs
+  kNotATree,   // neither form of the magic
+  kBadLevels,  // another level count, or a negative level size
+};
+
+// Reads the level count and sizes in the given order; the magic is not looked at here.
+TreeHeaderResult ReadTreeLevels(ByteView image, ByteOrder order, int levels,
+                                std::vector<std::int32_t>* sizes);
+
+// Bytes before the root record of a tree of this many levels.
+inline std::size_t TreeHeaderSize(int levels) { return 8 + 4 * static_cast<std::size_t>(levels); }
+
+enum class TreeStep {
+  kOk,
+  kCorrupt,        // the record, or its child count, runs past the image; or more children
+                   // than the bytes that are left could hold
+  kNegativeCount,  // a child count below 0
+};
+
+// Walks the records of one tree image in file order; the child counts are read in the image
+// view's byte order.
+class TreeWalker {
+ public:
+  TreeWalker(ByteView image, std::size_t position, std::vector<std::int32_t> levelSizes)
+      : image_(image), position_(position), sizes_(std::move(levelSizes)) {}
+
+  // The record of the level at the cursor (a view of exactly its level's size, so a field
+  // beyond it reads as 0) and its child count (0 on the last level); moves the cursor past both.
+  TreeStep Next(int level, ByteView* record, std::int32_t* children);
+
+  int Levels() const { return static_cast<int>(sizes_.size()); }
+  std::int32_t LevelSize(int level) const { return sizes_[static_cast<std::size_t>(level)]; }
+
+ private:
+  ByteView image_;
+  std::uint64_t position_;
+  std::vector<std::int32_t> sizes_;
+};

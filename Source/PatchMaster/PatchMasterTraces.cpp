@@ -1,0 +1,235 @@
+// Recorded traces of the selected sweep, read from the ".dat" file, and the stimulus of a
+// stimulus channel rebuilt from its segments.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "Common/File.h"
+#include "Common/SampleFormat.h"
+#include "Common/SegmentWave.h"
+#include "Common/Truncate.h"
+#include "PatchMaster/PatchMasterReader.h"
+#include "PatchMaster/PatchMasterStimulus.h"
+
+int PatchMasterReader::ReadRun(const PatchMasterTraceRecord& trace, std::int64_t offset, int count,
+                               double* out) {
+  const int size = SampleSize(trace.dataFormat);
+  if (size == 0) return kPatchMasterCorrupt;
+  const std::int64_t position = static_cast<std::int64_t>(trace.dataPosition) + offset * size;
+  const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
+  // Samples that the ".dat" file does not hold are a damaged file, not values.
+  if (offset < 0 || position + bytes > datSize_) return kPatchMasterCorrupt;
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    return kPatchMasterNoMemory;
+  }
+  const SystemError error =
+      FileReadAt(datFile_, position, buffer.data(), static_cast<std::uint32_t>(bytes));
+  if (error == kErrorHandleEof) return kPatchMasterCorrupt;
+  if (error != 0) return SystemFailure(error);
+  const ByteOrder order = (trace.dataKind & kPatchMasterLittleEndianSamples) != 0
+                              ? ByteOrder::kLittle
+                              : ByteOrder::kBig;
+  ConvertSamples(ByteView(buffer.data(), buffer.size(), order), trace.dataFormat,
+                 static_cast<std::size_t>(count), trace.dataFactor, out);
+  return kPatchMasterOk;
+}
+
+int PatchMasterReader::ReadInt16Samples(const PatchMasterTraceRecord& trace, std::int64_t offset,
+                                        int count, double* out) {
+  PatchMasterTraceRecord as = trace;
+  as.dataFormat = kSampleInt16;
+  return ReadRun(as, offset, count, out);
+}
+
+int PatchMasterReader::ReadInt32Samples(const PatchMasterTraceRecord& trace, std::int64_t offset,
+                                        int count, double* out) {
+  PatchMasterTraceRecord as = trace;
+  as.dataFormat = kSampleInt32;
+  return ReadRun(as, offset, count, out);
+}
+
+int PatchMasterReader::ReadFloat32Samples(const PatchMasterTraceRecord& trace, std::int64_t offset,
+                                          int count, double* out) {
+  PatchMasterTraceRecord as = trace;
+  as.dataFormat = kSampleFloat32;
+  return ReadRun(as, offset, count, out);
+}
+
+int PatchMasterReader::ReadFloat64Samples(const PatchMasterTraceRecord& trace, std::int64_t offset,
+                                          int count, double* out) {
+  PatchMasterTraceRecord as = trace;
+  as.dataFormat = kSampleFloat64;
+  return ReadRun(as, offset, count, out);
+}
+
+// Samples first .. first + count - 1 of a trace, contiguous or in interleaved blocks: block b
+// of B samples starts S samples after block b - 1, so sample k lies at (k / B) x S + k % B.
+int PatchMasterReader::ReadTrace(const PatchMasterTraceRecord& trace, int first, int count,
+                                 double* out) {
+  if (first < 0 || count < 1 || static_cast<std::int64_t>(first) + count > trace.pointCount)
+    return kPatchMasterBadSection;
+  const int size = SampleSize(trace.dataFormat);
+  if (size == 0) return kPatchMasterCorrupt;
+  if (trace.interleaveSize <= 0) return ReadRun(trace, first, count, out);
+  const std::int64_t block = trace.interleaveSize / size;
+  const std::int64_t stride = trace.interleaveSkip / size;
+  if (block < 1) return kPatchMasterCorrupt;
+  std::int64_t k = first;
+  const std::int64_t end = static_cast<std::int64_t>(first) + count;
+  while (k < end) {
+    const std::int64_t within = k % block;
+    const std::int64_t piece = std::min(block - within, end - k);
+    const int status =
+        ReadRun(trace, (k / block) * stride + within, static_cast<int>(piece), out + (k - first));
+    if (status != kPatchMasterOk) return status;
+    k += piece;
+  }
+  return kPatchMasterOk;
+}
+
+int PatchMasterReader::ReadData(int channel, int first, int count, double* out) {
+  if (const int status = CheckAd(Need::kSweep, channel)) return status;
+  const PatchMasterTraceRecord* trace = DataTrace(channel);
+  if (trace == nullptr) return kPatchMasterDeleted;
+  return ReadTrace(*trace, first, count, out);
+}
+
+int PatchMasterReader::ReadLeak(int channel, int first, int count, double* out) {
+  if (const int status = CheckAd(Need::kSweep, channel)) return status;
+  const PatchMasterTraceRecord* trace = LeakTrace(channel);
+  if (trace == nullptr) return kPatchMasterDeleted;
+  if ((trace->dataKind & kPatchMasterLeakTrace) == 0) return kPatchMasterCorrupt;
+  return ReadTrace(*trace, first, count, out);
+}
+
+int PatchMasterReader::ReadRawData(int channel, int first, int count, double* out) {
+  if (const int status = CheckAd(Need::kSweep, channel)) return status;
+  const PatchMasterTraceRecord* trace = DataTrace(channel);
+  if (trace == nullptr) return kPatchMasterDeleted;
+  if (first < 0 || count < 1 || static_cast<std::int64_t>(first) + count > trace->pointCount)
+    return kPatchMasterBadSection;
+  if (const int status = ReadData(channel, first, count, out)) return status;
+  if (LeakTrace(channel) == nullptr) return kPatchMasterOk;
+  // Raw data are the recorded data before the leak was subtracted.
+  std::vector<double> leak;
+  try {
+    leak.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return kPatchMasterNoMemory;
+  }
+  const int status = ReadLeak(channel, first, count, leak.data());
+  if (status == kPatchMasterOk) {
+    for (int i = 0; i < count; ++i) out[i] += leak[static_cast<std::size_t>(i)];
+  }
+  return status;
+}
+
+namespace {
+
+// Writes count samples of segment s, from position offset within it, into out.
+void WriteSegment(const PatchMasterParameters& parameters,
+                  const PatchMasterStimulationRecord& stimulation,
+                  const PatchMasterChannelRecord& channel, std::int32_t n, std::int32_t s,
+                  std::int64_t offset, std::int64_t length, std::int64_t count,
+                  const SegmentWave& wave, double* out) {
+  const PatchMasterSegmentRecord& segment = channel.segments[static_cast<std::size_t>(s - 1)];
+  const double level = SegmentLevel(parameters, stimulation, channel, segment, n);
+  if (segment.segmentClass == kPatchMasterRamp) {
+    // A ramp runs from the level before it to its own over the whole segment.
+    const double from = s == 1 ? HoldingLevel(parameters, stimulation, channel, n)
+                               : SegmentLevel(parameters, stimulation, channel,
+                                              channel.segments[static_cast<std::size_t>(s - 2)], n);
+    for (std::int64_t k = 0; k < count; ++k)
+      out[k] =
+          from + static_cast<double>(offset + k + 1) * (level - from) / static_cast<double>(length);
+    return;
+  }
+  const bool sine = segment.segmentClass == kPatchMasterSine;
+  const bool square = segment.segmentClass == kPatchMasterSquare;
+  for (std::int64_t k = 0; k < count; ++k) {
+    out[k] = level;
+    if (sine || square) out[k] += wave.At(sine ? WaveShape::kSine : WaveShape::kSquare, offset + k);
+  }
+}
+
+}  // namespace
+
+int PatchMasterReader::ReadStimulus(int channel, int first, int count, double* out) const {
+  if (const int status = CheckDa(Need::kSweep, channel)) return status;
+  if (first < 0) return kPatchMasterBadSection;
+  if (count < 1) return kPatchMasterOk;
+  const PatchMasterChannelRecord& record = DaRecord(channel);
+  if ((record.stimulusFlags & kPatchMasterFromTemplate) != 0) {
+    std::fill(out, out + count, 0.0);
+    return kPatchMasterOk;
+  }
+  const PatchMasterStimulationRecord& stimulation = Stimulation();
+  const std::int32_t n = sweep_->stimulusSweep;
+  const auto segments = static_cast<std::int32_t>(record.segments.size());
+  const auto samples = [&](std::int32_t s) {
+    return static_cast<std::int64_t>(SegmentSampleCount(parameters_, stimulation, record, n, s));
+  };
+  // The recorded data begin at the data start, and sample `first` lies that far beyond it.
+  std::int32_t s = 1;
+  std::int64_t offset = 0;
+  if (stimulation.dataStartSegment > 0) {
+    s = stimulation.dataStartSegment;
+    offset = TruncateToInt32(stimulation.dataStartTime / stimulation.sampleInterval + 0.5);
+  }
+  std::int64_t skip = first;
+  while (skip > 0 && s <= segments) {
+    const std::int64_t left = samples(s) - offset;
+    if (skip < left) {
+      offset += skip;
+      skip = 0;
+    } else {
+      skip -= left;
+      ++s;
+      offset = 0;
+    }
+  }
+  const SegmentWave wave(record.sineCycle, stimulation.sampleInterval, record.sineAmplitude);
+  std::int64_t written = 0;
+  while (s <= segments && written < count) {
+    const std::int64_t length = samples(s);
+    const std::int64_t take = std::clamp<std::int64_t>(length - offset, 0, count - written);
+    WriteSegment(parameters_, stimulation, record, n, s, offset, length, take, wave, out + written);
+    written += take;
+    ++s;
+    offset = 0;
+  }
+  // Past its last segment the stimulus stays where it ended.
+  double last = 0.0;
+  if (written > 0)
+    last = out[written - 1];
+  else if (segments > 0)
+    last = SegmentLevel(parameters_, stimulation, record, record.segments.back(), n);
+  else
+    last = HoldingLevel(parameters_, stimulation, record, n);
+  std::fill(out + written, out + count, last);
+  return kPatchMasterOk;
+}
+
+int PatchMasterReader::ReadWholeStimulus(int channel, double* out) const {
+  if (const int status = CheckDa(Need::kSweep, channel)) return status;
+  const PatchMasterChannelRecord& record = DaRecord(channel);
+  const PatchMasterStimulationRecord& stimulation = Stimulation();
+  const std::int32_t n = sweep_->stimulusSweep;
+  const SegmentWave wave(record.sineCycle, stimulation.sampleInterval, record.sineAmplitude);
+  const auto segments = static_cast<std::int32_t>(record.segments.size());
+  std::int64_t written = 0;
+  for (std::int32_t s = 1; s <= segments; ++s) {
+    const std::int64_t length = SegmentSampleCount(parameters_, stimulation, record, n, s);
+    // The caller's buffer holds the stimulus length, which stops at the largest int.
+    const std::int64_t take =
+        std::min<std::int64_t>(length, std::numeric_limits<int>::max() - written);
+    WriteSegment(parameters_, stimulation, record, n, s, 0, length, take, wave, out + written);
+    written += take;
+  }
+  return kPatchMasterOk;
+}

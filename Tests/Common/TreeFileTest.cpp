@@ -1,0 +1,82 @@
+#include <doctest.h>
+
+#include "Builders/ByteWriter.h"
+#include "Common/FileSet.h"
+#include "Common/SweepIncrement.h"
+#include "Common/TreeFile.h"
+
+TEST_CASE("a set's file names change only the last component's extension") {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* result;
+  } cases[] = {
+      {L"C:\\data\\cell.dat", L"C:\\data\\cell.pul"},
+      {L"C:\\data\\cell", L"C:\\data\\cell.pul"},
+      {L"C:\\data.2024\\cell", L"C:\\data.2024\\cell.pul"},
+      {L"/tmp/data.2024/cell", L"/tmp/data.2024/cell.pul"},
+      {L"cell.x.dat", L"cell.x.pul"},
+      {L"", L".pul"},
+  };
+  for (const auto& c : cases) CHECK(FileSetPath(c.path, L".pul") == c.result);
+  // A long path is never cut, so it cannot name another recording.
+  const std::wstring folder = L"C:\\" + std::wstring(300, L'a') + L"\\";
+  CHECK(FileSetPath(folder + L"cell.dat", L".pgf") == folder + L"cell.pgf");
+}
+
+TEST_CASE("tree headers and the record walk") {
+  for (const ByteOrder order : {ByteOrder::kLittle, ByteOrder::kBig}) {
+    // Two levels of 8 and 4 bytes: a root with two children, the last without its count.
+    ByteWriter tree(order);
+    tree.PutBytes(0, order == ByteOrder::kLittle ? "eerT" : "Tree", 4).PutInt32(4, 2);
+    tree.PutInt32(8, 8).PutInt32(12, 4);
+    tree.PutInt32(16, 11).PutInt32(20, 12).PutInt32(24, 2);  // root and its count
+    tree.PutInt32(28, 21).PutInt32(32, 0).PutInt32(36, 22);  // child, count, child
+    const ByteView image(tree.Bytes(), order);
+    REQUIRE(TreeMagicOrder(image) == order);
+    std::vector<std::int32_t> sizes;
+    REQUIRE(ReadTreeLevels(image, order, 2, &sizes) == TreeHeaderResult::kOk);
+    CHECK(ReadTreeLevels(image, order, 3, &sizes) == TreeHeaderResult::kBadLevels);
+    CHECK(ReadTreeLevels(image.Sub(0, 15), order, 2, &sizes) == TreeHeaderResult::kShort);
+
+    TreeWalker walker(image, TreeHeaderSize(2), sizes);
+    ByteView record;
+    std::int32_t children = -1;
+    REQUIRE(walker.Next(0, &record, &children) == TreeStep::kOk);
+    CHECK(record.WithOrder(order).Int32(4) == 12);
+    CHECK(children == 2);
+    REQUIRE(walker.Next(1, &record, &children) == TreeStep::kOk);
+    CHECK(record.Size() == 4);
+    // A field beyond the record's size reads as 0, not as the next record's bytes.
+    CHECK(record.WithOrder(order).Int32(4) == 0);
+    REQUIRE(walker.Next(1, &record, &children) == TreeStep::kOk);
+    CHECK(record.WithOrder(order).Int32(0) == 22);
+    CHECK(walker.Next(1, &record, &children) == TreeStep::kCorrupt);
+
+    // More children than the remaining bytes could hold, and a negative count.
+    ByteWriter bad = tree;
+    bad.PutInt32(24, 3);
+    TreeWalker tooMany(ByteView(bad.Bytes(), order), TreeHeaderSize(2), sizes);
+    CHECK(tooMany.Next(0, &record, &children) == TreeStep::kCorrupt);
+    bad.PutInt32(24, -1);
+    TreeWalker negative(ByteView(bad.Bytes(), order), TreeHeaderSize(2), sizes);
+    CHECK(negative.Next(0, &record, &children) == TreeStep::kNegativeCount);
+  }
+  CHECK(!TreeMagicOrder(ByteView("Tre", 3)));
+  CHECK(!TreeMagicOrder(ByteView("TREE", 4)));
+}
+
+TEST_CASE("increment steps of the five orders") {
+  const std::int64_t expected[5][6] = {{0, 1, 2, 3, 4, 5},
+                                       {5, 4, 3, 2, 1, 0},
+                                       {0, 2, 1, 4, 3, 5},
+                                       {5, 3, 4, 1, 2, 0},
+                                       {0, 5, 1, 4, 2, 3}};
+  for (std::int32_t mode = 0; mode < 5; ++mode) {
+    for (std::int64_t n = 1; n <= 6; ++n) {
+      CAPTURE(mode);
+      CAPTURE(n);
+      CHECK(SweepIncrementSteps(mode, n, 6) == expected[mode][n - 1]);
+    }
+  }
+  CHECK(SweepIncrementSteps(17, 4, 6) == 3);
+}

@@ -1,0 +1,2 @@
+list(APPEND TVX_TEST_SOURCES ${TVX_DIR}/PatchMasterReaderTest.cpp
+     ${TVX_DIR}/PatchMasterStimulusTest.cpp)

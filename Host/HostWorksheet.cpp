@@ -251,7 +251,7 @@ HRESULT HostWorksheet::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAM
     return code;
   }
   if (member != kRangeMember) return DISP_E_MEMBERNOTFOUND;
-  if ((flags & DISPATCH_PROPERTYGET) == 0) {
+  if ((flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) == 0) {
     return HostException(exception, L"Range: the range can only be asked for.");
   }
   return GetRange(parameters, result, exception);

@@ -5,3 +5,5 @@ list(APPEND TVX_BUILDER_SOURCES ${TVX_DIR}/Builders/ByteWriter.cpp ${TVX_DIR}/Bu
      ${TVX_DIR}/Builders/PatchMasterBuilder.cpp)
 list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/WorksheetWriterTest.cpp
      ${TVX_DIR}/Common/ImportRoadTest.cpp)
+list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/FileDialogTest.cpp
+     ${TVX_DIR}/Host/HostWorksheetTest.cpp)

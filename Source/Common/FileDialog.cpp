@@ -9,11 +9,11 @@
 
 #include <commdlg.h>
 
-namespace {
+static constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 
-constexpr DWORD kOpenFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-
-int WideDialog(wchar_t* buffer, int size, const wchar_t* filter) {
+int FileOpenDialogWide(wchar_t* buffer, int size, const wchar_t* filter) {
+  if (buffer == nullptr || size < 1) return 0;
+  buffer[0] = 0;
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.lpstrFilter = filter;
@@ -24,14 +24,18 @@ int WideDialog(wchar_t* buffer, int size, const wchar_t* filter) {
   return GetOpenFileNameW(&dialog);
 }
 
-int NarrowDialog(const wchar_t* initialName, wchar_t* buffer, int size, const wchar_t* filter) {
+int FileOpenDialogNarrow(const wchar_t* initialName, wchar_t* buffer, int size,
+                         const wchar_t* filter) {
+  if (buffer == nullptr || size < 1) return 0;
+  buffer[0] = 0;
   // The filter's texts are ASCII: each character's low byte, both terminators included. The
   // local lists are as long as the caller's, so no filter or size can overrun them.
   const int filterLength = FilterLength(filter);
   std::vector<char> narrowFilter(static_cast<std::size_t>(filterLength));
   for (int i = 0; i < filterLength; ++i) narrowFilter[i] = static_cast<char>(filter[i] & 0xFF);
   std::vector<char> name(static_cast<std::size_t>(size < 260 ? 260 : size), '\0');
-  WideToAnsi(initialName, name.data(), static_cast<int>(name.size()));
+  WideToAnsi(initialName != nullptr ? initialName : L"", name.data(),
+             static_cast<int>(name.size()));
 
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -45,12 +49,7 @@ int NarrowDialog(const wchar_t* initialName, wchar_t* buffer, int size, const wc
   return chosen;
 }
 
-}  // namespace
-
 int FileOpenDialog(const wchar_t* initialName, wchar_t* buffer, int size, const wchar_t* filter) {
-  if (buffer == nullptr || size < 1) return 0;
-  buffer[0] = 0;
-  if (IsWindows9x())
-    return NarrowDialog(initialName != nullptr ? initialName : L"", buffer, size, filter);
-  return WideDialog(buffer, size, filter);
+  return IsWindows9x() ? FileOpenDialogNarrow(initialName, buffer, size, filter)
+                       : FileOpenDialogWide(buffer, size, filter);
 }

@@ -17,6 +17,15 @@ build_preset() {
   return "$status"
 }
 
+# Turns Setup/Tarnivelle.nsi into build/TarnivelleSetup.exe around the 32-bit library, with the
+# version that the library's version information carries.
+build_installer() {
+  local version
+  version=$(sed -n 's/.*VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p' "$ROOT/Resources/Version.rc")
+  makensis -V2 -DVERSION="${version:-1.0.0.0}" -DOUTFILE="$ROOT/build/TarnivelleSetup.exe" \
+    "$ROOT/Setup/Tarnivelle.nsi"
+}
+
 # The Wine loader for a Windows build.
 wine_loader() {
   case $1 in

@@ -1,0 +1,2 @@
+list(APPEND TVX_READER_SOURCES ${TVX_DIR}/AbfHeader.cpp ${TVX_DIR}/AbfParameters.cpp
+     ${TVX_DIR}/AbfReader.cpp ${TVX_DIR}/AbfStimulus.cpp ${TVX_DIR}/AbfQueries.cpp)

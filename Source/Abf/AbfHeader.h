@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Abf/AbfReader.h"
 #include "Common/ByteView.h"
 
 inline constexpr int kAbfMaxAdcChannels = 16;
@@ -14,43 +15,6 @@ inline constexpr int kAbfMaxDacs = 8;
 inline constexpr int kAbfEpochsPerDac = 10;
 inline constexpr int kAbfMaxUserLists = 8;
 inline constexpr int kAbfBlockSize = 512;
-
-enum ABFOperationMode : int {
-  kAbfVariableLengthEvents = 1,
-  kAbfFixedLengthEvents = 2,
-  kAbfGapFree = 3,
-  kAbfHighSpeedOscilloscope = 4,
-  kAbfEpisodic = 5,
-};
-
-enum ABFWaveformSource : int { kAbfNoWaveform = 0, kAbfEpochWaveform = 1, kAbfDacFileWaveform = 2 };
-
-enum ABFEpochType : int {
-  kAbfEpochDisabled = 0,
-  kAbfEpochStep = 1,
-  kAbfEpochRamp = 2,
-  kAbfEpochPulseTrain = 3,
-  kAbfEpochTriangleTrain = 4,
-  kAbfEpochCosineTrain = 5,
-  kAbfEpochHeld = 6,
-  kAbfEpochBiphasicTrain = 7,
-};
-
-// What a user list replaces in each sweep (the list's parameter to vary).
-enum ABFUserListParameter : int {
-  kAbfListConditioningPulses = 0,
-  kAbfListBaselineDuration = 1,
-  kAbfListBaselineLevel = 2,
-  kAbfListStepDuration = 3,
-  kAbfListStepLevel = 4,
-  kAbfListPostTrainPeriod = 5,
-  kAbfListPostTrainLevel = 6,
-  kAbfListEpisodeStartToStart = 7,
-  kAbfListHoldingLevel = 8,
-  kAbfListPNPulseCount = 10,
-  kAbfListEpochLevel = 21,     // + epoch number
-  kAbfListEpochDuration = 31,  // + epoch number
-};
 
 struct ABFHeader {
   float fileVersion;

@@ -125,7 +125,7 @@ ABFDacValues DacValues(const ABFHandle& h, int d) {
 int EnabledWaveformSource(const ABFHandle& h, int dac) {
   if (h.header.operationMode != kAbfEpisodic) return kAbfNoWaveform;
   const ABFDacValues values = DacValues(h, dac);
-  return values.waveformEnable != 0 ? values.waveformSource : kAbfNoWaveform;
+  return values.waveformEnable != 0 ? int(values.waveformSource) : int(kAbfNoWaveform);
 }
 
 static ABFEpochValues Version2Epoch(ByteView record) {
@@ -391,7 +391,8 @@ void CopyFieldText(const char* field, int width, char* buffer, int length) {
 // The units field as a terminated text from its first letter that is no blank, and how many
 // blanks came before it.
 static const char* UnitsText(const char* units, int width, char (&text)[32], int* blanks) {
-  const int n = std::min(width, int(sizeof text) - 1);
+  int n = 0;
+  while (n < width && n < int(sizeof text) - 1 && units[n] != 0) ++n;
   std::memcpy(text, units, std::size_t(n));
   text[n] = 0;
   *blanks = 0;

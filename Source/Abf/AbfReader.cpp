@@ -57,6 +57,28 @@ int ReadSynchArray(ABFHandle* h, const ABFFileReader& file) {
   return kAbfOk;
 }
 
+// A header whose sweeps could not fit in the data that the file holds is damaged: no sweep may
+// be longer than that data, and no more sweeps may start in it than it has sampling instants.
+// This keeps what the callers allocate and list in proportion to the file.
+int CheckSweepGeometry(const ABFHandle& h) {
+  const ABFHeader& a = h.header;
+  if (a.dataSectionBlock < 0 || a.actualAcqLength < 0) return kAbfCorrupted;
+  const std::int64_t elementSize = a.dataFormat != 0 ? 4 : 2;
+  const std::int64_t instant = elementSize * a.adcChannelCount;
+  const std::int64_t dataStart = std::int64_t(a.dataSectionBlock) * kAbfBlockSize;
+  const std::int64_t available = std::max<std::int64_t>(
+      0, std::min(std::int64_t(a.actualAcqLength) * elementSize, h.fileSize - dataStart));
+  const int sweeps = SweepCount(h);
+  if (sweeps > available / instant + 1) return kAbfCorrupted;
+  const int lengthsToCheck = h.synchArray.empty() ? std::min(sweeps, 1) : sweeps;
+  for (int s = 1; s <= lengthsToCheck; ++s) {
+    int length = 0;
+    if (SweepLength(h, s, &length) != kAbfOk) break;  // reported when the sweep is used
+    if (length * instant > available) return kAbfCorrupted;
+  }
+  return kAbfOk;
+}
+
 int ReadAnnotations(ABFHandle* h, const ABFFileReader& file) {
   const ABFHeader& a = h->header;
   if (a.annotationSectionBlock == 0 || a.annotationCount == 0) return kAbfOk;
@@ -109,6 +131,7 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
     if (const int status = ABFReadVersion1Header(file, &h->header)) return status;
   }
   if (const int status = ReadSynchArray(h, file)) return status;
+  if (const int status = CheckSweepGeometry(*h)) return status;
   const ABFHeader& a = h->header;
   if (const int status =
           ReadOptionalTable(file, a.tagSectionBlock, a.tagCount, kAbfTagSize, &h->tags)) {

@@ -33,6 +33,43 @@ enum ABFStatus : int {
   kAbfStimulusDisabled = 21,
 };
 
+enum ABFOperationMode : int {
+  kAbfVariableLengthEvents = 1,
+  kAbfFixedLengthEvents = 2,
+  kAbfGapFree = 3,
+  kAbfHighSpeedOscilloscope = 4,
+  kAbfEpisodic = 5,
+};
+
+enum ABFWaveformSource : int { kAbfNoWaveform = 0, kAbfEpochWaveform = 1, kAbfDacFileWaveform = 2 };
+
+enum ABFEpochType : int {
+  kAbfEpochDisabled = 0,
+  kAbfEpochStep = 1,
+  kAbfEpochRamp = 2,
+  kAbfEpochPulseTrain = 3,
+  kAbfEpochTriangleTrain = 4,
+  kAbfEpochCosineTrain = 5,
+  kAbfEpochHeld = 6,
+  kAbfEpochBiphasicTrain = 7,
+};
+
+// What a user list replaces in each sweep (the list's parameter to vary).
+enum ABFUserListParameter : int {
+  kAbfListConditioningPulses = 0,
+  kAbfListBaselineDuration = 1,
+  kAbfListBaselineLevel = 2,
+  kAbfListStepDuration = 3,
+  kAbfListStepLevel = 4,
+  kAbfListPostTrainPeriod = 5,
+  kAbfListPostTrainLevel = 6,
+  kAbfListEpisodeStartToStart = 7,
+  kAbfListHoldingLevel = 8,
+  kAbfListPNPulseCount = 10,
+  kAbfListEpochLevel = 21,     // + epoch number
+  kAbfListEpochDuration = 31,  // + epoch number
+};
+
 // Tag types of ABFGetTagType.
 enum ABFTagType : int {
   kAbfTimeTag = 0,

@@ -19,12 +19,17 @@ std::vector<SeedEntry>& FuzzSeeds() {
   return seeds;
 }
 
+// Makes the folder and any of its parents that are missing.
 static void MakeFolder(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
 #ifdef _WIN32
-  mkdir(path.c_str());
+    mkdir(part.c_str());
 #else
-  mkdir(path.c_str(), 0755);
+    mkdir(part.c_str(), 0755);
 #endif
+    if (end == std::string::npos) break;
+  }
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,533 @@
+#include <doctest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Abf/AbfTestFile.h"
+#include "Builders/ByteWriter.h"
+
+namespace {
+
+// The converter's step of the made-up files: 10 V over 32768 counts.
+constexpr double kStep = 10.0 / 32768.0;
+
+std::string ChannelName(ABFHandle* h, int channel) {
+  char text[32];
+  REQUIRE(ABFGetChannelName(h, channel, text, sizeof text) == kAbfOk);
+  return text;
+}
+
+std::string ChannelUnits(ABFHandle* h, int channel, int length = 32) {
+  char text[32];
+  REQUIRE(ABFGetChannelUnits(h, channel, text, length) == kAbfOk);
+  return text;
+}
+
+std::wstring StatusText(ABFHandle* h, int status, int length = 256, int* result = nullptr) {
+  wchar_t text[256] = {};
+  const int known = ABFGetStatusText(h, status, text, length);
+  if (result != nullptr) *result = known;
+  return text;
+}
+
+}  // namespace
+
+TEST_CASE("both header generations read the same recording") {
+  const struct {
+    double version;
+    const wchar_t* text;
+  } versions[] = {{1.3, L"ABF 1.30"}, {1.6, L"ABF 1.60"}, {1.83, L"ABF 1.83"}, {2.06, L"ABF 2.06"}};
+  for (const auto& v : versions) {
+    const double version = v.version;
+    CAPTURE(version);
+    AbfTestFile abf(SimpleAbfSpec(version, 3, 50));
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    ABFHandle* h = abf.Handle();
+
+    int channels = 0, sweeps = 0, length = 0;
+    double interval = 0;
+    CHECK(ABFGetChannelCount(h, &channels) == kAbfOk);
+    CHECK(channels == 2);
+    CHECK(ABFGetSweepCount(h, &sweeps) == kAbfOk);
+    CHECK(sweeps == 3);
+    CHECK(ABFGetSampleInterval(h, &interval) == kAbfOk);
+    CHECK(interval == doctest::Approx(100e-6).epsilon(1e-9));
+    CHECK(ChannelName(h, 0) == "Im");
+    CHECK(ChannelName(h, 1) == "Vm");
+    CHECK(ChannelUnits(h, 0) == "A");
+    CHECK(ChannelUnits(h, 1) == "V");
+
+    // Channel 1 of sweep 2 holds the counts 2000 + 10 i + 1, in mV.
+    REQUIRE(ABFSelectSweep(h, 2) == kAbfOk);
+    CHECK(ABFGetSweepLength(h, &length) == kAbfOk);
+    CHECK(length == 50);
+    double values[5];
+    REQUIRE(ABFReadData(h, 1, 10, 5, values) == kAbfOk);
+    for (int i = 0; i < 5; ++i) CHECK(values[i] == doctest::Approx((2101 + 10 * i) * kStep * 1e-3));
+    REQUIRE(ABFReadData(h, 0, 49, 1, values) == kAbfOk);
+    CHECK(values[0] == doctest::Approx(2490 * kStep * 1e-12));
+
+    wchar_t text[16];
+    CHECK(ABFGetVersionText(h, text, 16) == kAbfOk);
+    CHECK(std::wstring(text) == v.text);
+  }
+}
+
+TEST_CASE("samples are scaled by the channel's gains into base units") {
+  struct Case {
+    const char* what;
+    double version;
+    AbfChannelSpec channel;
+    std::int16_t signalType;
+    double expected;  // the count 100
+  };
+  AbfChannelSpec gains;
+  gains.instrumentScaleFactor = 0.5f;
+  gains.programmableGain = 4.0f;
+  gains.instrumentOffset = 2.0f;
+  AbfChannelSpec conditioned = gains;
+  conditioned.signalGain = 10.0f;
+  conditioned.signalOffset = 0.5f;
+  AbfChannelSpec telegraphed = gains;
+  telegraphed.telegraphEnable = 1;
+  telegraphed.telegraphGain = 5.0f;
+  AbfChannelSpec noGain;
+  noGain.instrumentScaleFactor = 0.0f;
+  AbfChannelSpec blankUnits = noGain;
+  blankUnits.units = " mV";
+  const Case cases[] = {
+      {"instrument and programmable gain", 1.83, gains, 0, (100 * kStep / 2 + 2) * 1e-12},
+      {"signal conditioner", 2.0, conditioned, 1, (100 * kStep / 20 + 1.5) * 1e-12},
+      {"conditioner unused", 2.0, conditioned, 0, (100 * kStep / 2 + 2) * 1e-12},
+      {"telegraph, table of 1.65 on", 1.83, telegraphed, 0, (100 * kStep / 10 + 2) * 1e-12},
+      {"telegraph, old place before 1.65", 1.6, telegraphed, 0, (100 * kStep / 10 + 2) * 1e-12},
+      {"telegraph, version 2", 2.0, telegraphed, 0, (100 * kStep / 10 + 2) * 1e-12},
+      {"no gain counts as 1", 2.0, noGain, 0, 100 * kStep * 1e-12},
+      {"a blank before the prefix", 2.0, blankUnits, 0, 100 * kStep * 1e-3},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    AbfFileSpec spec;
+    spec.version = c.version;
+    spec.signalType = c.signalType;
+    spec.channels = {c.channel};
+    spec.samples = {100, 100};
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    CHECK(abf.Sweep(1, 0)[0] == doctest::Approx(c.expected).epsilon(1e-9));
+  }
+
+  SUBCASE("float samples are in physical units already") {
+    AbfFileSpec spec;
+    spec.dataFormat = 1;
+    spec.channels[0].units = "mV";
+    spec.channels[0].instrumentScaleFactor = 7.0f;
+    spec.floatSamples = {-65.5f, 20.0f};
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    const std::vector<double> values = abf.Sweep(1, 0);
+    CHECK(values[0] == doctest::Approx(-0.0655));
+    CHECK(values[1] == doctest::Approx(0.020));
+  }
+}
+
+TEST_CASE("units lose their prefix letter, which gives the factor to base units") {
+  struct Case {
+    const char* units;
+    const char* shown;
+    double factor;
+    int exponent;
+  };
+  const Case cases[] = {
+      {"mV", "V", 1e-3, -1},
+      {"pA", "A", 1e-12, -4},
+      {"mvolts", "V", 1e-3, -1},
+      {"nAmps", "Amps", 1e-9, -3},
+      {"volts", "volts", 1, 0},
+      {"m", "m", 1, 0},
+      {"FV", "V", 1e15, 5},
+      {" mV", "V", 1e-3, -1},
+      {"\xB5"
+       "A",
+       "A", 1e-6, -2},
+      {"K", "K", 1, 0},
+      {"Kohm", "ohm", 1e3, 1},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.units);
+    AbfFileSpec spec;
+    spec.channels[0].units = c.units;
+    spec.samples = {1};
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    CHECK(ChannelUnits(abf.Handle(), 0) == c.shown);
+    CHECK(ABFUnitPrefixFactor(c.units, 8) == c.factor);
+    int exponent = 99;
+    CHECK(ABFGetChannelUnitPrefix(abf.Handle(), 0, &exponent) == kAbfOk);
+    CHECK(exponent == c.exponent);
+  }
+  SUBCASE("a short buffer cuts the text") {
+    AbfFileSpec spec;
+    spec.channels[0].units = "volts";
+    spec.channels[0].name = "Vm long name";
+    spec.samples = {1};
+    AbfTestFile abf(spec);
+    CHECK(ChannelUnits(abf.Handle(), 0, 3) == "vo");
+    char name[4] = "xyz";
+    CHECK(ABFGetChannelUnits(abf.Handle(), 0, name, 1) == kAbfOk);
+    CHECK(std::string(name) == "xyz");                    // nothing written
+    CHECK(ChannelName(abf.Handle(), 0) == "Vm long na");  // ten characters
+  }
+}
+
+TEST_CASE("a sweep is read within its bounds, through the read buffer") {
+  // One channel of 200,000 samples needs two reads through the 256 KiB buffer.
+  AbfFileSpec spec;
+  spec.version = 1.83;
+  for (int i = 0; i < 200000; ++i) spec.samples.push_back(std::int16_t(i % 30000));
+  AbfTestFile abf(spec);
+  REQUIRE(abf.OpenStatus() == kAbfOk);
+  ABFHandle* h = abf.Handle();
+  double value = 0;
+  CHECK(ABFReadData(h, 0, 0, 1, &value) == kAbfNoSweepSelected);
+  CHECK(ABFSelectSweep(h, 0) == kAbfBadSweep);
+  CHECK(ABFSelectSweep(h, 2) == kAbfBadSweep);
+  const std::vector<double> values = abf.Sweep(1, 0);
+  REQUIRE(values.size() == 200000);
+  for (const int i : {0, 131071, 131072, 199999}) {
+    CAPTURE(i);
+    CHECK(values[std::size_t(i)] == doctest::Approx((i % 30000) * kStep * 1e-12));
+  }
+  CHECK(ABFReadData(h, 0, 199999, 1, &value) == kAbfOk);
+  CHECK(ABFReadData(h, 0, 199999, 2, &value) == kAbfBadSweepSection);
+  CHECK(ABFReadData(h, 0, -1, 1, &value) == kAbfBadSweepSection);
+  CHECK(ABFReadData(h, 0, 0, 0, &value) == kAbfBadSweepSection);
+  CHECK(ABFReadData(h, 1, 0, 1, &value) == kAbfBadChannel);
+}
+
+TEST_CASE("a damaged or foreign file is refused with a status") {
+  const auto withPatch = [](AbfFileSpec spec, std::size_t offset, auto patch) {
+    std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    ByteWriter writer;
+    writer.Bytes() = bytes;
+    patch(writer, offset);
+    return writer.Bytes();
+  };
+  const AbfFileSpec v1 = SimpleAbfSpec(1.83, 2, 10);
+  const AbfFileSpec v2 = SimpleAbfSpec(2.0, 2, 10);
+  std::vector<std::uint8_t> cutHeader = BuildAbf(v1);
+  cutHeader.resize(3000);
+  std::vector<std::uint8_t> tiny = {'A', 'B'};
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"shorter than its header", cutHeader, kAbfCorrupted},
+      {"two bytes", tiny, kAbfCorrupted},
+      {"version 3 in a version 1 header",
+       withPatch(v1, 4, [](ByteWriter& w, std::size_t at) { w.PutFloat32(at, 3.0f); }),
+       kAbfBadVersion},
+      {"no channels", withPatch(v1, 120, [](ByteWriter& w, std::size_t at) { w.PutInt16(at, 0); }),
+       kAbfCorrupted},
+      {"seventeen channels",
+       withPatch(v1, 120, [](ByteWriter& w, std::size_t at) { w.PutInt16(at, 17); }),
+       kAbfCorrupted},
+      {"a sampling entry past the physical channels",
+       withPatch(v1, 412, [](ByteWriter& w, std::size_t at) { w.PutInt16(at, 16); }),
+       kAbfCorrupted},
+      {"a tag count far beyond the file",
+       withPatch(
+           v1, 44,
+           [](ByteWriter& w, std::size_t at) { w.PutInt32(at, 20).PutInt32(at + 4, 100000000); }),
+       kAbfCorrupted},
+      {"more sweeps than the data holds",
+       withPatch(v1, 16, [](ByteWriter& w, std::size_t at) { w.PutInt32(at, 1000000000); }),
+       kAbfCorrupted},
+      {"a sweep longer than the file",
+       withPatch(v1, 138, [](ByteWriter& w, std::size_t at) { w.PutInt32(at, 2000000000); }),
+       kAbfCorrupted},
+      {"strings without their mark",
+       withPatch(v2, 76 + 16 * 9,
+                 [](ByteWriter& w, std::size_t at) {
+                   w.PutUInt32(at, 1);  // the Protocol block
+                 }),
+       kAbfBadVersion},
+      {"no ADC records",
+       withPatch(v2, 76 + 16 * 1 + 8, [](ByteWriter& w, std::size_t at) { w.PutInt64(at, 0); }),
+       kAbfCorrupted},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    AbfTestFile abf(c.bytes);
+    CHECK(abf.OpenStatus() == c.status);
+    int count = 0;
+    CHECK(ABFGetChannelCount(abf.Handle(), &count) == kAbfNotOpen);
+  }
+
+  SUBCASE("a string index past the Strings section") {
+    AbfFileSpec spec = v2;
+    std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    ByteWriter w;
+    w.Bytes() = bytes;
+    const std::uint32_t adcBlock = ByteView(bytes.data(), bytes.size()).UInt32(76 + 16);
+    w.PutInt32(adcBlock * 512 + 74, 99);
+    AbfTestFile abf(w.Bytes());
+    CHECK(abf.OpenStatus() == kAbfCorrupted);
+  }
+  SUBCASE("an annotation header that disagrees with the count") {
+    AbfFileSpec spec = v1;
+    spec.annotations = {"first", "second"};
+    std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    ByteWriter w;
+    w.Bytes() = bytes;
+    w.PutInt32(112, 3);
+    AbfTestFile abf(w.Bytes());
+    CHECK(abf.OpenStatus() == kAbfCorrupted);
+  }
+  SUBCASE("sweeps that reach past the data section are not read") {
+    AbfFileSpec spec = v2;
+    spec.samplesPerEpisode = 20;
+    spec.actualAcqLength = 30;  // one and a half sweeps of two channels
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    abf.Sweep(1, 1);
+    REQUIRE(ABFSelectSweep(abf.Handle(), 2) == kAbfOk);
+    double values[10];
+    CHECK(ABFReadData(abf.Handle(), 0, 0, 10, values) == kAbfCorrupted);
+  }
+  SUBCASE("a file cut inside its data section") {
+    std::vector<std::uint8_t> bytes = BuildAbf(v1);
+    bytes.resize(bytes.size() - 8);
+    AbfTestFile abf(bytes);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    REQUIRE(ABFSelectSweep(abf.Handle(), 2) == kAbfOk);
+    double values[10];
+    CHECK(ABFReadData(abf.Handle(), 0, 0, 10, values) == kAbfCorrupted);
+  }
+}
+
+TEST_CASE("opening follows the handle's states") {
+  AbfTestFile abf(SimpleAbfSpec(2.0, 1, 4));
+  REQUIRE(abf.OpenStatus() == kAbfOk);
+  ABFHandle* h = abf.Handle();
+  CHECK(ABFOpen(h, abf.File().Path().c_str()) == kAbfAlreadyOpen);
+  int count = 0;
+  CHECK(ABFGetChannelCount(h, &count) == kAbfOk);  // the open file is untouched
+  ABFClose(h);
+  CHECK(ABFGetChannelCount(h, &count) == kAbfNotOpen);
+  CHECK(ABFOpen(h, nullptr) == kAbfStringExpected);
+  TempFile missing(".abf");
+  CHECK(ABFOpen(h, missing.Path().c_str()) == kAbfSystemError);
+  CHECK(StatusText(h, kAbfSystemError).find(L"ABF: ") == std::wstring::npos);
+  CHECK(ABFOpen(h, abf.File().Path().c_str()) == kAbfOk);
+}
+
+TEST_CASE("status texts") {
+  int known = -1;
+  CHECK(StatusText(nullptr, kAbfCorrupted, 256, &known) == L"ABF: The file is corrupted.");
+  CHECK(known == 1);
+  CHECK(StatusText(nullptr, kAbfStimulusDisabled) == L"ABF: Stimulus was disabled.");
+  CHECK(StatusText(nullptr, 99, 256, &known) == L"ABF: Unknown status.");
+  CHECK(known == 0);
+  CHECK(StatusText(nullptr, kAbfOk, 4) == L"ABF");
+  CHECK(StatusText(nullptr, kAbfOk, 1).empty());
+  CHECK(ABFGetStatusText(nullptr, kAbfOk, nullptr, 10) == 0);
+  CHECK(ABFGetInterfaceVersion() == 9);
+}
+
+TEST_CASE("sweep lengths and starts by operation mode") {
+  SUBCASE("episodes start at their synch times, counted over all channels without a unit") {
+    AbfFileSpec spec = SimpleAbfSpec(1.83, 3, 10);
+    spec.synch = {{0, 20}, {2000, 20}, {4000, 20}};
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    double start = 0;
+    REQUIRE(ABFSelectSweep(abf.Handle(), 3) == kAbfOk);
+    CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
+    CHECK(start == doctest::Approx(4000 * 50e-6));  // 100 us between two samples of a channel
+  }
+  SUBCASE("synch lengths that add up to the data give the stored sweeps") {
+    AbfFileSpec spec = SimpleAbfSpec(2.0, 3, 10);
+    spec.samplesPerEpisode = 1000;  // what the protocol asked for, not what was stored
+    spec.synchTimeUnit = 10.0f;
+    spec.synch = {{0, 20}, {500, 20}, {1000, 20}};
+    spec.dacs = {AbfDacSpec{}};
+    spec.dacs[0].waveformEnable = 1;
+    spec.dacs[0].waveformSource = kAbfEpochWaveform;
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    const std::vector<double> third = abf.Sweep(3, 1);
+    REQUIRE(third.size() == 10);
+    CHECK(third[9] == doctest::Approx(3091 * kStep * 1e-3));
+    double duration = 0;
+    CHECK(ABFGetSweepDuration(abf.Handle(), &duration) == kAbfOk);
+    CHECK(duration == doctest::Approx(10 * 100e-6));
+    double start = 0;
+    CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
+    CHECK(start == doctest::Approx(1000 * 10e-6));
+    std::vector<double> stimulus;
+    CHECK(abf.Stimulus(3, 0, &stimulus) == kAbfStimulusDisabled);
+  }
+  SUBCASE("variable-length events take their lengths from the synch array") {
+    // Lengths count samples of all channels without a synch unit, else they are durations.
+    struct Case {
+      float unit;
+      int channels;
+    };
+    for (const Case c : {Case{0.0f, 1}, Case{100.0f, 2}}) {
+      CAPTURE(c.unit);
+      AbfFileSpec spec;
+      spec.operationMode = kAbfVariableLengthEvents;
+      spec.episodes = 2;
+      spec.synchTimeUnit = c.unit;
+      spec.synch = {{0, 3}, {9, 4}};
+      spec.channels.resize(std::size_t(c.channels));
+      for (int i = 0; i < 7; ++i) {
+        for (int k = 0; k < c.channels; ++k) spec.samples.push_back(std::int16_t(100 * k + i + 1));
+      }
+      AbfTestFile abf(spec);
+      REQUIRE(abf.OpenStatus() == kAbfOk);
+      const std::vector<double> second = abf.Sweep(2, 0);
+      REQUIRE(second.size() == 4);
+      CHECK(second[0] == doctest::Approx(4 * kStep * 1e-12));
+      double duration = 0;
+      CHECK(ABFGetSweepDuration(abf.Handle(), &duration) == kAbfOk);
+      CHECK(duration == doctest::Approx(4 * 100e-6));
+    }
+    AbfFileSpec spec;
+    spec.operationMode = kAbfVariableLengthEvents;
+    spec.episodes = 2;
+    spec.samples = {1, 2, 3};
+    AbfTestFile withoutSynch(spec);
+    REQUIRE(withoutSynch.OpenStatus() == kAbfOk);
+    REQUIRE(ABFSelectSweep(withoutSynch.Handle(), 1) == kAbfOk);
+    int length = 0;
+    CHECK(ABFGetSweepLength(withoutSynch.Handle(), &length) == kAbfCorrupted);
+  }
+  SUBCASE("gap-free data is one sweep, or none") {
+    AbfFileSpec spec = SimpleAbfSpec(1.83, 1, 40);
+    spec.operationMode = kAbfGapFree;
+    spec.episodes = 0;
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    CHECK(abf.Sweep(1, 0).size() == 40);
+    double start = -1;
+    CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
+    CHECK(start == 0.0);
+    spec.samples.clear();
+    AbfTestFile empty(spec);
+    int sweeps = -1;
+    CHECK(ABFGetSweepCount(empty.Handle(), &sweeps) == kAbfOk);
+    CHECK(sweeps == 0);
+    CHECK(ABFSelectSweep(empty.Handle(), 1) == kAbfBadSweep);
+  }
+  SUBCASE("episodic starts without a synch array") {
+    struct Case {
+      const char* what;
+      float startToStart;
+      std::vector<AbfUserListSpec> lists;
+      double third;
+    };
+    const Case cases[] = {
+        {"the sweeps one after another", 0.0f, {}, 2 * 10 * 100e-6},
+        {"the start-to-start interval", 2.5f, {}, 5.0},
+        {"a list of intervals of DAC 1", 2.5f, {{1, 7, 0, "1.5, 2"}}, 3.5},
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.what);
+      AbfFileSpec spec = SimpleAbfSpec(2.0, 3, 10);
+      spec.episodeStartToStart = c.startToStart;
+      spec.userLists = c.lists;
+      AbfTestFile abf(spec);
+      REQUIRE(abf.OpenStatus() == kAbfOk);
+      REQUIRE(ABFSelectSweep(abf.Handle(), 3) == kAbfOk);
+      double start = 0;
+      CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
+      CHECK(start == doctest::Approx(c.third));
+    }
+  }
+  SUBCASE("a triggered episode counts from the first synch time") {
+    AbfFileSpec spec = SimpleAbfSpec(2.0, 3, 10);
+    spec.synchTimeUnit = 1000.0f;
+    spec.synch = {{500, 20}, {900, 20}, {1300, 20}};
+    spec.triggerAction = 1;
+    spec.episodeStartToStart = 2.0f;
+    AbfTestFile abf(spec);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    double start = 0;
+    REQUIRE(ABFSelectSweep(abf.Handle(), 1) == kAbfOk);
+    CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
+    CHECK(start == doctest::Approx(0.5));
+    REQUIRE(ABFSelectSweep(abf.Handle(), 3) == kAbfOk);
+    CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
+    CHECK(start == doctest::Approx(4.5));
+  }
+}
+
+TEST_CASE("tags") {
+  AbfFileSpec spec = SimpleAbfSpec(2.0, 1, 10);
+  spec.synchTimeUnit = 20.0f;
+  spec.tags = {{100, "drug on   ", kAbfCommentTag, 3}, {250, "", kAbfTimeTag, -2}};
+  AbfTestFile abf(spec);
+  REQUIRE(abf.OpenStatus() == kAbfOk);
+  ABFHandle* h = abf.Handle();
+  int count = 0, type = 0, index = 0;
+  double time = 0;
+  char comment[64];
+  CHECK(ABFGetTagCount(h, &count) == kAbfOk);
+  CHECK(count == 2);
+  CHECK(ABFGetTagTime(h, 1, &time) == kAbfOk);
+  CHECK(time == doctest::Approx(250 * 20e-6));
+  CHECK(ABFGetTagComment(h, 0, comment, sizeof comment) == kAbfOk);
+  CHECK(std::string(comment) == "drug on");
+  CHECK(ABFGetTagComment(h, 0, comment, 3) == kAbfOk);
+  CHECK(std::string(comment) == "dr");
+  CHECK(ABFGetTagType(h, 0, &type) == kAbfOk);
+  CHECK(type == kAbfCommentTag);
+  CHECK(ABFGetTagIndex(h, 1, &index) == kAbfOk);
+  CHECK(index == -2);
+  CHECK(ABFGetTagTime(h, 2, &time) == kAbfBadTag);
+  CHECK(ABFGetTagType(h, -1, &type) == kAbfBadTag);
+
+  AbfTestFile untagged(SimpleAbfSpec(2.0, 1, 10));
+  CHECK(ABFGetTagCount(untagged.Handle(), &count) == kAbfOk);
+  CHECK(count == 0);
+  CHECK(ABFGetTagTime(untagged.Handle(), 0, &time) == kAbfBadTag);
+}
+
+TEST_CASE("the file signature and the recording's start") {
+  struct Case {
+    double version;
+    std::uint32_t date, time;  // time in seconds (1.x) or milliseconds (2)
+    std::uint64_t fileTime;
+  };
+  const Case cases[] = {
+      {1.83, 20240131, 3723, 133511365230000000},
+      {2.0, 20240131, 3723000, 133511365230000000},
+      {1.83, 990315, 0, 125659296000000000},
+      {1.83, 50315, 0, 127553184000000000},
+      {2.0, 20241301, 0, 0},  // month 13 names no day
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.date);
+    AbfFileSpec spec = SimpleAbfSpec(c.version, 1, 4);
+    spec.startDate = c.date;
+    spec.startTime = c.time;
+    const std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    AbfTestFile abf(bytes);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    std::uint64_t fileTime = 1;
+    CHECK(ABFGetFileTime(abf.Handle(), &fileTime) == kAbfOk);
+    CHECK(fileTime == c.fileTime);
+
+    std::uint8_t signature[kAbfSignatureSize];
+    CHECK(ABFGetFileSignature(abf.Handle(), signature) == kAbfOk);
+    const ByteView view(signature, sizeof signature);
+    CHECK(view.UInt64(0) == bytes.size());
+    CHECK(view.UInt32(8) == c.date);
+    CHECK(view.UInt32(12) == (c.version < 2 ? c.time * 1000 : c.time));
+    CHECK(ABFGetFileSignature(abf.Handle(), nullptr) == kAbfStringExpected);
+  }
+}

@@ -100,7 +100,7 @@ std::vector<std::wstring> ListLines(HWND dialog, int listId) {
   return lines;
 }
 
-std::vector<int> ListSelection(HWND dialog, int listId) {
+std::vector<int> ListSelectedItems(HWND dialog, int listId) {
   HWND list = GetDlgItem(dialog, listId);
   if (list == nullptr) return {};
   if ((GetWindowLongPtrW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) == 0) {

@@ -116,4 +116,4 @@ bool IsControlEnabled(HWND dialog, int controlId);
 bool IsControlChecked(HWND dialog, int controlId);
 // A list box's lines and its selected item positions.
 std::vector<std::wstring> ListLines(HWND dialog, int listId);
-std::vector<int> ListSelection(HWND dialog, int listId);
+std::vector<int> ListSelectedItems(HWND dialog, int listId);

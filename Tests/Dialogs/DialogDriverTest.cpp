@@ -84,9 +84,9 @@ TEST_CASE("the dialog driver works controls and answers message boxes") {
       .AnswerMessageBox(IDYES)
       .Drag(IDC_TEST_PREVIEW, 10, 30, 5)
       .Inspect([&](HWND dialog) {
-        selection = ListSelection(dialog, IDC_TEST_LIST);
-        single =
-            ListLines(dialog, IDC_TEST_SINGLE_LIST)[ListSelection(dialog, IDC_TEST_SINGLE_LIST)[0]];
+        selection = ListSelectedItems(dialog, IDC_TEST_LIST);
+        single = ListLines(
+            dialog, IDC_TEST_SINGLE_LIST)[ListSelectedItems(dialog, IDC_TEST_SINGLE_LIST)[0]];
         checked = IsControlChecked(dialog, IDC_TEST_CHECK);
       })
       .Click(IDOK);

@@ -12,3 +12,12 @@
 #define IDC_TEST_TEXT 907
 #define IDC_TEST_SECTION 908
 #define IDC_TEST_HELP 909
+
+// An import dialog of the kit's kind, with the controls the kit works on.
+#define IDD_TEST_IMPORT 910
+#define IDC_TEST_CHANNELS 4
+#define IDC_TEST_SWEEPS 5
+#define IDC_TEST_PREVIEW_PLOT 12
+#define IDC_TEST_IMPORT_HELP 13
+#define IDC_TEST_SECTION_TEXT 15
+#define IDC_TEST_SECTION_BUTTON 16

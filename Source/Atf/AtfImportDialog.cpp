@@ -1,0 +1,167 @@
+#include "Atf/AtfImportDialog.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "Common/Text.h"
+#include "Dialogs/DialogProperty.h"
+#include "Dialogs/Help.h"
+#include "Dialogs/RememberedSettings.h"
+#include "Resources/ResourceIds.h"
+
+namespace {
+
+constexpr int kEditTextSize = 256;
+
+RememberedSettings ATFSettings(ATFImportDialogPart& part) {
+  // No signature: the replacements apply to every file.
+  return {nullptr,
+          {RealValue(L"ATFBlankReplacement", part.blankReplacement),
+           RealValue(L"ATFErrorReplacement", part.errorReplacement)}};
+}
+
+std::string EditText(HWND dialog, int editId) {
+  char text[kEditTextSize] = {};
+  GetDlgItemTextA(dialog, editId, text, kEditTextSize);
+  return text;
+}
+
+// The whole text is one number; an empty text counts as 0. A value that no cell can hold (an
+// infinity, not a number) is refused too.
+bool IsReplacementText(const std::string& text) {
+  if (text.empty()) return true;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return *end == 0 && std::isfinite(value);
+}
+
+bool IsATFImportReady(HWND dialog) {
+  return SendDlgItemMessageW(dialog, kATFColumnList, LB_GETSELCOUNT, 0, 0) > 0 &&
+         IsReplacementText(EditText(dialog, kATFBlankEdit)) &&
+         IsReplacementText(EditText(dialog, kATFErrorEdit));
+}
+
+void UpdateImportButton(HWND dialog) {
+  EnableWindow(GetDlgItem(dialog, kATFImportButton), IsATFImportReady(dialog) ? TRUE : FALSE);
+}
+
+SystemError FillATFCommentList(HWND dialog, const ATFReader& reader) {
+  int count = 0;
+  reader.GetCommentCount(&count);
+  std::string comment;
+  for (int n = 0; n < count; ++n) {
+    reader.GetComment(n, &comment);
+    if (const SystemError error = AddNarrowListLine(dialog, kATFCommentList, comment); error != 0) {
+      return error;
+    }
+  }
+  SetListExtentToWidest(dialog, kATFCommentList);
+  return 0;
+}
+
+SystemError FillATFColumnList(HWND dialog, const ATFReader& reader) {
+  int count = 0;
+  reader.GetColumnCount(&count);
+  std::string title;
+  for (int column = 0; column < count; ++column) {
+    int type = 0;
+    reader.GetTitle(column, &title);
+    reader.GetColumnType(column, &type);
+    const std::string line = title + (type == 1 ? " (Text)" : " (Numeric)");
+    if (const SystemError error = AddNarrowListLine(dialog, kATFColumnList, line); error != 0) {
+      return error;
+    }
+  }
+  SetListExtentToWidest(dialog, kATFColumnList);
+  for (int column = 0; column < count; ++column) {
+    if (const SystemError error = SelectListItem(dialog, kATFColumnList, column); error != 0) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+SystemError InitATFControls(HWND dialog, const ATFImportDialogPart& part) {
+  SetWindowTitle(dialog, part.path);
+  if (const SystemError error = FillATFCommentList(dialog, *part.reader); error != 0) return error;
+  if (const SystemError error = FillATFColumnList(dialog, *part.reader); error != 0) return error;
+  SetNarrowItemText(dialog, kATFBlankEdit, Format("%g", part.blankReplacement));
+  SetNarrowItemText(dialog, kATFErrorEdit, Format("%g", part.errorReplacement));
+  return 0;
+}
+
+void ReadATFSelections(HWND dialog, ATFImportDialogPart& part) {
+  part.columns = ReadListSelection(dialog, kATFColumnList);
+  part.blankReplacement = std::atof(EditText(dialog, kATFBlankEdit).c_str());
+  part.errorReplacement = std::atof(EditText(dialog, kATFErrorEdit).c_str());
+}
+
+void EndATFDialog(HWND dialog, ATFImportDialogPart& part, bool cancelled) {
+  ReadATFSelections(dialog, part);
+  SaveATFSettings(part);
+  RemoveDialogRequest(dialog);
+  if (cancelled) part.cancelled = 1;
+  EndDialog(dialog, 0);
+}
+
+INT_PTR HandleATFMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto& part = *reinterpret_cast<ATFImportDialogPart*>(lParam);
+    SetDialogRequest(dialog, &part);
+    part.window = dialog;
+    if (const SystemError error = InitATFControls(dialog, part); error != 0) {
+      RemoveDialogRequest(dialog);
+      EndDialog(dialog, static_cast<INT_PTR>(error));
+      return TRUE;
+    }
+    UpdateImportButton(dialog);
+    SetFocus(GetDlgItem(dialog, kATFColumnList));
+    return FALSE;  // the focus is set
+  }
+  auto* part = static_cast<ATFImportDialogPart*>(GetDialogRequest(dialog));
+  if (part == nullptr || message != WM_COMMAND) return FALSE;
+  const int control = LOWORD(wParam);
+  const int notification = HIWORD(wParam);
+  switch (control) {
+    case kATFColumnList:
+      if (notification == LBN_SELCHANGE) UpdateImportButton(dialog);
+      return TRUE;
+    case kATFBlankEdit:
+    case kATFErrorEdit: UpdateImportButton(dialog); return TRUE;
+    case kATFImportButton:
+      // The Return key reaches here even while the button is disabled.
+      if (IsATFImportReady(dialog)) EndATFDialog(dialog, *part, false);
+      return TRUE;
+    case kATFCancelButton: EndATFDialog(dialog, *part, true); return TRUE;
+    case kATFHelpButton:
+      RunHelp(dialog, kImportHelp, part->helpPrefix, L"format=ATF,");
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+INT_PTR CALLBACK ATFImportDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return HandleATFMessage(dialog, message, wParam, lParam);
+  } catch (...) {
+    // Only an allocation can fail here; the dialog stays as it was.
+    return FALSE;
+  }
+}
+
+}  // namespace
+
+void LoadATFSettings(ATFImportDialogPart& part) { LoadSettings(ATFSettings(part), std::nullopt); }
+
+void SaveATFSettings(ATFImportDialogPart& part) { SaveSettings(ATFSettings(part), std::nullopt); }
+
+INT_PTR ATFImportDialog(ATFImportDialogPart& part) {
+  part.cancelled = 0;
+  part.columns = {};
+  part.blankReplacement = 0.0;
+  part.errorReplacement = 0.0;
+  LoadATFSettings(part);
+  return DialogBoxParamA(part.module, MAKEINTRESOURCEA(IDD_ATF_IMPORT), part.parent,
+                         ATFImportDialogProc, reinterpret_cast<LPARAM>(&part));
+}

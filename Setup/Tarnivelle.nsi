@@ -74,15 +74,16 @@ Section "Tarnivelle"
 SectionEnd
 
 ; Removes the installed files one by one and the folders only when they are then empty, so that
-; anything a user put into the installation folder stays. The per-user choices that the import
-; dialogs remember belong to each user and are left in place.
+; anything a user put into the installation folder stays. A library that a running Excel still
+; holds goes at the next restart. The per-user choices that the import dialogs remember belong to
+; each user and are left in place.
 Section "Uninstall"
-  Delete "$INSTDIR\TarnivelleXL.dll"
+  Delete /REBOOTOK "$INSTDIR\TarnivelleXL.dll"
   Delete "$INSTDIR\Tarnivelle.bas"
   Delete "$INSTDIR\Help\Help.html"
   RMDir "$INSTDIR\Help"
   Delete "$INSTDIR\Uninstall.exe"
-  RMDir "$INSTDIR"
+  RMDir /REBOOTOK "$INSTDIR"
 
   DeleteRegValue HKLM "${PRODUCT_KEY}" "Path"
   DeleteRegKey /ifempty HKLM "${PRODUCT_KEY}"

@@ -135,7 +135,7 @@ TEST_CASE("an ATF file is imported with the typed replacements, which are rememb
           error = ControlText(dialog, kATFErrorEdit);
           comments = ListLines(dialog, kATFCommentList);
           columns = ListLines(dialog, kATFColumnList);
-          selected = ListSelection(dialog, kATFColumnList);
+          selected = ListSelectedItems(dialog, kATFColumnList);
         })
         .Click(IDCANCEL);
     CHECK(Import(untouched) == 0);

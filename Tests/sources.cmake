@@ -7,3 +7,4 @@ list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/WorksheetWriterTest.cpp
      ${TVX_DIR}/Common/ImportRoadTest.cpp)
 list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/FileDialogTest.cpp
      ${TVX_DIR}/Host/HostWorksheetTest.cpp)
+list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/SettingsTest.cpp)

@@ -115,6 +115,12 @@ void ImportDialog::End(bool cancelled) {
   EndDialog(window_, 0);
 }
 
+void ImportDialog::EndWithError(SystemError code) {
+  preview_.Release();
+  RemoveDialogRequest(window_);
+  EndDialog(window_, static_cast<INT_PTR>(code));
+}
+
 std::int64_t ImportDialog::MeasureLongest() {
   std::int64_t longest = 0;
   for (int sweep = 0; sweep < PreviewSweepCount(); ++sweep) {

@@ -87,16 +87,20 @@ class ImportDialog : public PreviewSource {
   // Whether the markers are drawn: by default while a sweep is selected.
   virtual bool ShowsMarkers() { return PreviewSweepCount() > 0; }
 
-  // The kit's operations, for the format's handlers.
+  // The kit's operations, for the format's handlers. A format whose section is stated, drawn
+  // or edited otherwise gives its own UpdateSectionText, DrawPreview and RunSectionDialog.
   void UpdateLongestSweep();
-  void UpdateSectionText();
+  virtual void UpdateSectionText();
   void UpdateImportButton();
   void UpdateSectionButton();
-  void DrawPreview();
+  virtual void DrawPreview();
   void PaintPreview();
-  void RunSectionDialog();
+  virtual void RunSectionDialog();
   // Markers back to the full width of the preview.
   void ResetMarkers();
+  // Ends the dialog at once with a system error code, as a failed initialisation does: a list
+  // that cannot be refilled after a change of selection.
+  void EndWithError(SystemError code);
 
   ImportSection& section_;
   MarkerPositions markers_{};

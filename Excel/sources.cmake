@@ -1,1 +1,1 @@
-list(APPEND TVX_EXPORT_SOURCES ${TVX_DIR}/DllMain.cpp ${TVX_DIR}/Atf.cpp)
+list(APPEND TVX_EXPORT_SOURCES ${TVX_DIR}/DllMain.cpp ${TVX_DIR}/Abf.cpp ${TVX_DIR}/Atf.cpp)

@@ -298,7 +298,7 @@ void PutSection(ByteWriter& file, int section, std::int32_t block, std::uint32_t
 
 std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
   StringTable strings;
-  strings.Add("Clampex");
+  strings.Add("Acquirer");
   ByteWriter protocol;
   protocol.Resize(512);
   protocol.PutInt16(0, spec.operationMode)

@@ -1,0 +1,403 @@
+// The ABF import as a macro runs it: through the library's export, the real file-open and import
+// dialogs (worked by the dialog driver) and the worksheet stand-in.
+#include <doctest.h>
+
+#include <string>
+#include <vector>
+
+#include "Abf/AbfImportDialog.h"
+#include "Builders/AbfBuilder.h"
+#include "Builders/TempFile.h"
+#include "Common/Windows.h"
+#include "Dialogs/SectionDialog.h"
+#include "Host/DialogDriver.h"
+#include "Host/HostWorksheet.h"
+
+namespace {
+
+using FileLoad = int(__stdcall*)(IDispatch** sheet);
+
+// The export of the library that lies beside the test program.
+FileLoad AbfExport() {
+  static const FileLoad load = [] {
+    wchar_t program[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring path(program, n);
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"TarnivelleXL.dll";
+    HMODULE library = LoadLibraryW(path.c_str());
+    return library == nullptr ? nullptr
+                              : reinterpret_cast<FileLoad>(reinterpret_cast<void*>(
+                                    GetProcAddress(library, "XLABFFileLoad")));
+  }();
+  return load;
+}
+
+int Import(HostWorksheet& sheet) {
+  FileLoad load = AbfExport();
+  const bool found = load != nullptr;
+  REQUIRE_MESSAGE(found, "TarnivelleXL.dll or its export XLABFFileLoad is missing");
+  IDispatch* variable = &sheet;
+  return load(&variable);
+}
+
+constexpr const wchar_t* kSettingsKey = L"Software\\Velmora\\Tarnivelle";
+const wchar_t* const kSettingNames[] = {L"ABFSignature",      L"ABFSectionStart", L"ABFSectionEnd",
+                                        L"ABFSectionEnabled", L"ABFData",         L"ABFTime",
+                                        L"ABFStimulus0",      L"ABFStimulus1",    L"ABFTags"};
+
+void ClearABFSettings() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  for (const wchar_t* name : kSettingNames) RegDeleteValueW(key, name);
+  RegCloseKey(key);
+}
+
+void StoreSetting(const wchar_t* name, const std::wstring& value) {
+  HKEY key = nullptr;
+  REQUIRE(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          &key, nullptr) == ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 DWORD((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+std::wstring StoredSetting(const wchar_t* name) {
+  wchar_t value[256] = {};
+  DWORD size = sizeof value - sizeof(wchar_t);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return L"(none)";
+  }
+  const LONG result =
+      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? value : L"(none)";
+}
+
+constexpr double kStep = 10.0 / 32768.0;
+
+// The value of the simple recording's channel c, sweep s, sample i.
+double SimpleValue(int sweep, int channel, int i) {
+  return (1000 * sweep + 10 * i + channel) * kStep * (channel == 0 ? 1e-12 : 1e-3);
+}
+
+// A file of the simple recording whose DAC 0 steps to 5 mV from sample 1 for 10 samples, and
+// whose DAC 1 puts out nothing unless asked.
+AbfFileSpec StimulusRecording(bool secondDac) {
+  AbfFileSpec spec = SimpleAbfSpec(2.0, 2, 64);
+  AbfDacSpec dac;
+  dac.units = "mV";
+  dac.waveformEnable = 1;
+  dac.waveformSource = kAbfEpochWaveform;
+  spec.dacs = {dac, dac};
+  spec.dacs[1].waveformEnable = secondDac ? 1 : 0;
+  AbfEpochSpec step;
+  step.initLevel = 5.0f;
+  step.initDuration = 10;
+  AbfEpochSpec other = step;
+  other.dac = 1;
+  other.initLevel = -7.0f;
+  spec.epochs = {step, other};
+  return spec;
+}
+
+}  // namespace
+
+TEST_CASE("sweeps and channels come in list order after the time column") {
+  ClearABFSettings();
+  TempFile file(".abf", BuildAbf(SimpleAbfSpec(2.0, 3, 50)));
+  HostWorksheet sheet;
+  std::vector<std::wstring> sweepLines, channelLines;
+  {
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .SelectItems(kABFSweepList, {0, 2})
+        .SelectItems(kABFChannelList, {0, 1})
+        .Inspect([&](HWND dialog) {
+          sweepLines = ListLines(dialog, kABFSweepList);
+          channelLines = ListLines(dialog, kABFChannelList);
+        })
+        .Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  }
+  REQUIRE(sweepLines.size() == 3);
+  CHECK(sweepLines[2] == L"3   0.010000s   50");
+  CHECK(channelLines == std::vector<std::wstring>{L"0   Im   A", L"1   Vm   V"});
+  CHECK(sheet.UsedColumns() == 5);
+  CHECK(sheet.UsedRows() == 50);
+  for (const int i : {0, 1, 49}) {
+    CAPTURE(i);
+    CHECK(sheet.Number(i, 0) == doctest::Approx(i * 100e-6));
+    CHECK(sheet.Number(i, 1) == doctest::Approx(SimpleValue(1, 0, i)));
+    CHECK(sheet.Number(i, 2) == doctest::Approx(SimpleValue(1, 1, i)));
+    CHECK(sheet.Number(i, 3) == doctest::Approx(SimpleValue(3, 0, i)));
+    CHECK(sheet.Number(i, 4) == doctest::Approx(SimpleValue(3, 1, i)));
+  }
+}
+
+TEST_CASE("a section typed in the Section dialog cuts every column, and is remembered") {
+  ClearABFSettings();
+  TempFile file(".abf", BuildAbf(SimpleAbfSpec(1.83, 2, 50)));
+  {
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Click(kABFSectionButton)
+        .Type(kSectionStartEdit, "0.001")
+        .Type(kSectionEndEdit, "0.002")
+        .Click(kSectionOk)
+        .Click(kABFTimeBox)  // off
+        .Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.UsedColumns() == 1);
+    CHECK(sheet.UsedRows() == 11);  // samples 10 to 20
+    CHECK(sheet.Number(0, 0) == doctest::Approx(SimpleValue(1, 0, 10)));
+    CHECK(sheet.Number(10, 0) == doctest::Approx(SimpleValue(1, 0, 20)));
+  }
+  CHECK(StoredSetting(L"ABFSectionEnabled") == L"1");
+  CHECK(StoredSetting(L"ABFSectionStart") == L"0.001000");
+  CHECK(StoredSetting(L"ABFTime") == L"0");
+  {
+    // The same file again: the section and the boxes come back.
+    HostWorksheet sheet;
+    std::wstring sectionText;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) { sectionText = ControlText(dialog, kABFSectionText); })
+        .Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sectionText == L"Start (s): 0.0010    End (s): 0.0020    Samples: 11");
+    CHECK(sheet.UsedColumns() == 1);
+    CHECK(sheet.UsedRows() == 11);
+  }
+  {
+    // Another file keeps the defaults: time and data, whole sweeps.
+    TempFile other(".abf", BuildAbf(SimpleAbfSpec(1.83, 2, 40)));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(other.Path()).Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.UsedColumns() == 2);
+    CHECK(sheet.UsedRows() == 40);
+  }
+}
+
+TEST_CASE("remembered choices that cannot apply keep their defaults") {
+  ClearABFSettings();
+  const std::vector<std::uint8_t> bytes = BuildAbf(StimulusRecording(false));
+  TempFile file(".abf", bytes);
+  // The signature: the file's size, then its start date and time.
+  wchar_t signature[40];
+  const std::uint32_t parts[] = {std::uint32_t(bytes.size()), 0, 20240131, 3723};
+  swprintf(signature, 40, L"%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X",
+           parts[0] & 255, (parts[0] >> 8) & 255, (parts[0] >> 16) & 255, parts[0] >> 24, 0, 0, 0,
+           0, parts[2] & 255, (parts[2] >> 8) & 255, (parts[2] >> 16) & 255, parts[2] >> 24,
+           parts[3] & 255, (parts[3] >> 8) & 255, (parts[3] >> 16) & 255, parts[3] >> 24);
+  StoreSetting(L"ABFSignature", signature);
+  StoreSetting(L"ABFSectionStart", L"-1.0");  // a negative time cannot apply
+  StoreSetting(L"ABFSectionEnd", L"0.002");
+  StoreSetting(L"ABFSectionEnabled", L"1");
+  StoreSetting(L"ABFData", L"1x");  // does not parse
+  StoreSetting(L"ABFTime", L"0");
+  StoreSetting(L"ABFStimulus0", L"1");
+  StoreSetting(L"ABFTags", L"0");
+  HostWorksheet sheet;
+  bool dataChecked = false, timeChecked = true, stimulusChecked = false;
+  std::wstring sectionText;
+  DialogDriver driver;
+  driver.OpenFile(file.Path())
+      .Inspect([&](HWND dialog) {
+        dataChecked = IsControlChecked(dialog, kABFDataBox);
+        timeChecked = IsControlChecked(dialog, kABFTimeBox);
+        stimulusChecked = IsControlChecked(dialog, kABFStimulusBox);
+        sectionText = ControlText(dialog, kABFSectionText);
+      })
+      .Click(IDCANCEL);
+  CHECK(Import(sheet) == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(dataChecked);
+  CHECK_FALSE(timeChecked);
+  CHECK(stimulusChecked);
+  CHECK(sectionText == L"Start (s): 0.0000    End (s): 0.0020    Samples: 21");
+  CHECK(sheet.CellCount() == 0);
+  CHECK(StoredSetting(L"ABFData") == L"1");  // Cancel stores the choices too
+}
+
+TEST_CASE("stimulus columns follow each sweep's data") {
+  ClearABFSettings();
+  struct Case {
+    const char* what;
+    bool secondDac;
+    std::vector<int> channels;
+    bool data;
+    std::vector<double> firstRows;  // row 1 of each column after the time column
+  };
+  const double c0 = SimpleValue(1, 0, 1), c1 = SimpleValue(1, 1, 1);
+  const Case cases[] = {
+      {"both DACs put out a waveform", true, {0, 1}, true, {c0, c1, 0.005, -0.007}},
+      {"only the first DAC does", false, {0, 1}, true, {c0, c1, 0.005}},
+      {"no channel selected: the first DAC alone", true, {}, false, {0.005}},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    ClearABFSettings();  // the files of the table share one signature
+    TempFile file(".abf", BuildAbf(StimulusRecording(c.secondDac)));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).Click(kABFStimulusBox).SelectItems(kABFChannelList, c.channels);
+    if (!c.data) driver.Click(kABFDataBox);
+    driver.Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    REQUIRE(sheet.UsedColumns() == int(c.firstRows.size()) + 1);
+    CHECK(sheet.UsedRows() == 64);
+    for (std::size_t i = 0; i < c.firstRows.size(); ++i) {
+      CAPTURE(i);
+      CHECK(sheet.Number(1, int(i) + 1) == doctest::Approx(c.firstRows[i]));
+    }
+    // The stimulus columns come last and are back at the holding level at the sweep's end.
+    for (std::size_t i = c.channels.size(); i < c.firstRows.size(); ++i) {
+      CHECK(sheet.Number(63, int(i) + 1) == 0.0);
+    }
+  }
+  SUBCASE("a DAC without a waveform leaves the box disabled") {
+    AbfFileSpec spec = StimulusRecording(false);
+    spec.dacs[0].waveformEnable = 0;
+    TempFile file(".abf", BuildAbf(spec));
+    StoreSetting(L"ABFStimulus0", L"1");
+    HostWorksheet sheet;
+    bool enabled = true;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) { enabled = IsControlEnabled(dialog, kABFStimulusBox); })
+        .Click(IDCANCEL);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK_FALSE(enabled);
+  }
+}
+
+TEST_CASE("the time column alone, and a column longer than one block") {
+  ClearABFSettings();
+  AbfFileSpec spec;
+  spec.channels[0].units = "mV";
+  for (int i = 0; i < 70000; ++i) spec.samples.push_back(std::int16_t(i % 20000));
+  TempFile file(".abf", BuildAbf(spec));
+  {
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.UsedRows() == 70000);
+    for (const int row : {65535, 65536, 69999}) {
+      CAPTURE(row);
+      CHECK(sheet.Number(row, 0) == doctest::Approx(row * 100e-6));
+      CHECK(sheet.Number(row, 1) == doctest::Approx((row % 20000) * kStep * 1e-3));
+    }
+  }
+  {
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).Click(kABFDataBox).Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.UsedColumns() == 1);
+    CHECK(sheet.Number(69999, 0) == doctest::Approx(69999 * 100e-6));
+  }
+}
+
+TEST_CASE("tags: their times and comments") {
+  ClearABFSettings();
+  AbfFileSpec spec = SimpleAbfSpec(2.0, 1, 10);
+  spec.synchTimeUnit = 10.0f;
+  spec.tags = {{100, "drug on", kAbfCommentTag, 0},
+               {200, "=wash", kAbfCommentTag, 0},
+               {300, "", kAbfTimeTag, 0}};
+  TempFile file(".abf", BuildAbf(spec));
+  HostWorksheet sheet;
+  std::vector<std::wstring> tagLines;
+  {
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) { tagLines = ListLines(dialog, kABFTagList); })
+        .Click(kABFTagsButton)
+        .Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  }
+  REQUIRE(tagLines.size() == 3);
+  CHECK(tagLines[0] == L"0   0.001000s   Comment   drug on");
+  CHECK(sheet.UsedColumns() == 2);
+  CHECK(sheet.UsedRows() == 3);
+  CHECK(sheet.Number(2, 0) == doctest::Approx(0.003));
+  CHECK(sheet.Text(0, 1) == L"drug on");
+  CHECK(sheet.Text(1, 1) == L"=wash");  // a text, not a formula
+  CHECK(sheet.Cell(2, 1).kind == HostCellKind::kEmpty);
+
+  SUBCASE("a file without tags writes nothing") {
+    TempFile untagged(".abf", BuildAbf(SimpleAbfSpec(2.0, 1, 10)));
+    HostWorksheet empty;
+    DialogDriver driver;
+    driver.OpenFile(untagged.Path()).Click(kABFTagsButton).Click(IDOK);
+    CHECK(Import(empty) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(empty.CellCount() == 0);
+  }
+}
+
+TEST_CASE("ways out: cancel, a damaged file, a sheet that refuses") {
+  ClearABFSettings();
+  TempFile file(".abf", BuildAbf(SimpleAbfSpec(2.0, 1, 10)));
+  SUBCASE("cancelling the file dialog") {
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.CancelFile();
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.CellCount() == 0);
+  }
+  SUBCASE("cancelling the import dialog") {
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).Click(IDCANCEL);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.CellCount() == 0);
+    CHECK(sheet.References() == 1);
+  }
+  SUBCASE("a damaged file") {
+    std::vector<std::uint8_t> bytes = BuildAbf(SimpleAbfSpec(2.0, 1, 10));
+    bytes.resize(100);
+    TempFile damaged(".abf", bytes);
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(damaged.Path()).AnswerMessageBox();
+    CHECK(Import(sheet) == 4);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
+    CHECK(driver.MessageBoxes()[0].text == L"ABF: The file is corrupted.");
+  }
+  SUBCASE("a sheet that refuses the second column") {
+    HostWorksheet sheet;
+    // Each column asks for the names Range and Value and calls each: the 6th call gets the second
+    // column's range.
+    sheet.FailCall(6, HostFault{DISP_E_EXCEPTION, L"The sheet is protected.", 0});
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).Click(IDOK).AnswerMessageBox();
+    CHECK(Import(sheet) == 1);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].caption == L"Excel Error");
+    CHECK(driver.MessageBoxes()[0].text == L"The sheet is protected.");
+    CHECK(sheet.UsedColumns() == 1);  // the time column stays
+    CHECK(sheet.LiveRanges() == 0);
+  }
+}

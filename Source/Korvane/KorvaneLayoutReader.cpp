@@ -357,6 +357,7 @@ KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int6
   }
   std::int64_t length = 0;
   GetBlockLength(channel, block, &length);
+  if (length < 0) return Corrupt();
   if (first < 0 || count < 1 || first > length - count) return kKorvaneBadRange;
 
   // The block is read whole; it holds its head and at least one code per sample.
@@ -398,7 +399,9 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
   } else {
     const std::int64_t blocks = segment_->tables[static_cast<std::size_t>(channel)].count;
     while (block < blocks) {
-      if (GetBlockLength(channel, block, &length) != kKorvaneOk || length > position) break;
+      if (GetBlockLength(channel, block, &length) != kKorvaneOk) break;
+      if (length < 0) return Corrupt();
+      if (length > position) break;
       position -= length;
       ++block;
     }
@@ -408,6 +411,7 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
   while (left >= 1) {
     length = 0;
     const KorvaneStatus lengthStatus = GetBlockLength(channel, block, &length);
+    if (lengthStatus == kKorvaneOk && length < 0) return Corrupt();
     if (lengthStatus == kKorvaneOk && length == 0 && position == 0) {
       ++block;  // an empty block holds nothing to read
       continue;

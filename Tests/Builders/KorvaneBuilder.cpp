@@ -7,6 +7,9 @@
 
 namespace {
 
+// A directory position far beyond any directory these files have.
+constexpr std::int64_t kOutside = 0x7FFFFFF0;
+
 // Wide texts are UTF-16 units of the bytes given, NUL-filled to the field's width.
 void PutUtf16(ByteWriter& w, std::size_t offset, const std::string& text, std::size_t chars) {
   for (std::size_t i = 0; i < chars; ++i) {
@@ -202,7 +205,8 @@ void KorvaneFileBuilder::BuildV2() {
       const KorvaneBuildSegment& segment = sweep.segments[g];
       const auto placed = PlaceSegment(segment);
       const std::size_t seg = cursor;
-      dir_.PutInt64(record + 24 + 8 * g, static_cast<std::int64_t>(seg));
+      dir_.PutInt64(record + 24 + 8 * g,
+                    segment.misplaced ? kOutside : static_cast<std::int64_t>(seg));
       dir_.PutInt64(seg + 0, segment.start);
       dir_.PutInt64(seg + 8, SegmentSamples(segment));
       cursor = seg + 16 + 8 * nch;
@@ -358,7 +362,8 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
     const KorvaneBuildSegment& segment = sweep.segments[g];
     const auto placed = PlaceSegment(segment);
     const std::size_t seg = cursor;
-    dir_.PutInt64(segmentTable + 8 * g, static_cast<std::int64_t>(seg));
+    dir_.PutInt64(segmentTable + 8 * g,
+                  segment.misplaced ? kOutside : static_cast<std::int64_t>(seg));
     dir_.PutInt64(seg + 0, segment.start);
     dir_.PutInt64(seg + 8, SegmentSamples(segment));
     cursor = seg + 16 + 8 * nch;
@@ -632,7 +637,7 @@ KorvaneRecording KorvaneExampleRecording() {
       {.type = 1, .time = 10, .value = 1.0, .data = {1, 2, 3}},
       {.type = 0, .time = 20, .value = 0.5, .text = "twenty"},
       {.type = 0, .time = 10, .value = 0.75, .text = "ten"},
-      {.type = 2, .time = 40, .value = -1.0, .fileData = {9, 8, 7, 6}},
+      {.type = 2, .time = 40, .value = -2.5e-12, .fileData = {9, 8, 7, 6}},
   };
   first.markerBlocks = 2;
 

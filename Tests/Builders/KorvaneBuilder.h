@@ -29,6 +29,8 @@ struct KorvaneBuildSegment {
   std::vector<std::int64_t> blocks;
   // Damage: the block entries state sizes this many bytes short of the blocks' real size.
   std::int64_t shortenBlocks = 0;
+  // Damage (layouts 2 to 5): the segment table points outside the directory for this segment.
+  bool misplaced = false;
 };
 
 struct KorvaneBuildDefinition {

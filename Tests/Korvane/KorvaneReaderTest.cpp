@@ -241,7 +241,7 @@ TEST_CASE("markers come in time order with their texts and data") {
     CHECK(std::vector<double>(times, times + 5) ==
           std::vector<double>{0.001, 0.001, 0.002, 0.003, 0.004});
     CHECK(std::vector<double>(values, values + 5) ==
-          std::vector<double>{1.0, 0.75, 0.5, 0.25, -1.0});
+          std::vector<double>{1.0, 0.75, 0.5, 0.25, -2.5e-12});
     CHECK(std::vector<std::int32_t>(types, types + 5) == std::vector<std::int32_t>{1, 0, 0, 0, 2});
     const wchar_t* texts[] = {L"", L"ten", L"twenty", L"thirty", L""};
     for (int i = 0; i < 5; ++i) {

@@ -1,0 +1,300 @@
+// The Korvane import as a macro runs it: TarnivelleXL.dll loaded from the tests' folder, its
+// export called with a worksheet stand-in, the real file-open and import dialogs worked by the
+// dialog driver.
+#include <doctest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// Before the driver, whose ListSelection function would hide the dialogs' type of that name.
+#include "Korvane/KorvaneImportDialog.h"
+
+#include "Builders/KorvaneBuilder.h"
+#include "Builders/TempFile.h"
+#include "Common/SystemText.h"
+#include "Common/Windows.h"
+#include "Host/DialogDriver.h"
+#include "Host/HostWorksheet.h"
+
+namespace {
+
+using FileLoad = int(__stdcall*)(IDispatch**);
+
+FileLoad KorvaneExport() {
+  static FileLoad load = [] {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    folder.resize(folder.rfind(L'\\') + 1);
+    HMODULE library = LoadLibraryW((folder + L"TarnivelleXL.dll").c_str());
+    REQUIRE(library != nullptr);
+    return reinterpret_cast<FileLoad>(
+        reinterpret_cast<void*>(GetProcAddress(library, "XLKorvaneFileLoad")));
+  }();
+  REQUIRE(reinterpret_cast<void*>(load) != nullptr);
+  return load;
+}
+
+int Import(HostWorksheet& sheet) {
+  IDispatch* variable = &sheet;
+  return KorvaneExport()(&variable);
+}
+
+// Each test's recording has a file identifier of its own, so no choices remembered for another
+// test's file apply to it.
+KorvaneRecording FreshRecording() {
+  static std::uint32_t next = GetTickCount();
+  KorvaneRecording recording = KorvaneExampleRecording();
+  recording.fileId = ++next;
+  return recording;
+}
+
+const KorvaneBuildSegment& Segment(const KorvaneRecording& r, int sweep, int segment) {
+  return r.series[0]
+      .sweeps[static_cast<std::size_t>(sweep)]
+      .segments[static_cast<std::size_t>(segment)];
+}
+
+}  // namespace
+
+TEST_CASE("one recording imports with the same cells from every layout") {
+  const KorvaneRecording recording = FreshRecording();
+  // Samples 55 to 123: across the block bounds at 60 and 100, in both segments.
+  const int first = 55;
+  const int count = 69;
+  for (const int layout : {1, 2, 4, 5}) {
+    CAPTURE(layout);
+    TempFile file(".korvane", BuildKorvaneFile(recording, layout));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .SelectItems(kKorvaneSegmentList, {0, 1})
+        .SelectItems(kKorvaneChannelList, {0, 1})
+        .Click(kKorvaneSectionButton)
+        .WaitForCaption(L"Section")
+        .Type(3, "0.0055")
+        .Type(4, "0.0123")
+        .Click(IDOK)
+        .WaitForCaption(file.Path())
+        .Click(kKorvaneImport);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.LiveRanges() == 0);
+    CHECK(sheet.References() == 1);
+
+    // Time, then segment 0's two channels, then segment 1's.
+    REQUIRE(sheet.UsedColumns() == 5);
+    CHECK(sheet.UsedRows() == count);
+    for (int row = 0; row < count; ++row) {
+      CHECK(sheet.Number(row, 0) == doctest::Approx((first + row) * 1e-4).epsilon(1e-12));
+      for (int g = 0; g < 2; ++g) {
+        for (int c = 0; c < 2; ++c) {
+          const double expected = KorvanePhysical(
+              recording.channels[static_cast<std::size_t>(c)],
+              Segment(recording, 0, g)
+                  .raw[static_cast<std::size_t>(c)][static_cast<std::size_t>(first + row)]);
+          REQUIRE(sheet.Number(row, 1 + 2 * g + c) == doctest::Approx(expected).epsilon(1e-12));
+        }
+      }
+    }
+  }
+}
+
+TEST_CASE("markers arrive as four columns in time order") {
+  const KorvaneRecording recording = FreshRecording();
+  for (const int layout : {4, 5}) {
+    CAPTURE(layout);
+    TempFile file(".korvane", BuildKorvaneFile(recording, layout));
+    HostWorksheet sheet;
+    bool timeEnabled = true;
+    bool sectionEnabled = true;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Click(kKorvaneMarkersChoice)
+        .SelectItems(kKorvaneChannelList, {})
+        .Inspect([&](HWND dialog) {
+          timeEnabled = IsControlEnabled(dialog, kKorvaneTimeBox);
+          sectionEnabled = IsControlEnabled(dialog, kKorvaneSectionButton);
+        })
+        .Click(kKorvaneImport);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK_FALSE(timeEnabled);
+    CHECK_FALSE(sectionEnabled);
+    REQUIRE(sheet.UsedColumns() == 4);
+    REQUIRE(sheet.UsedRows() == 5);
+    const double times[] = {0.001, 0.001, 0.002, 0.003, 0.004};
+    const double values[] = {1.0, 0.75, 0.5, 0.25, -2.5e-12};
+    const wchar_t* names[] = {L"Event", L"Stim", L"Stim", L"Stim", L"Trace"};
+    const wchar_t* texts[] = {L"", L"ten", L"twenty", L"thirty", L""};
+    for (int row = 0; row < 5; ++row) {
+      CHECK(sheet.Number(row, 0) == doctest::Approx(times[row]));
+      CHECK(sheet.Number(row, 1) == values[row]);
+      CHECK(sheet.Text(row, 2) == names[row]);
+      CHECK(sheet.Text(row, 3) == texts[row]);
+    }
+  }
+}
+
+TEST_CASE("changing series and sweep refills the lists") {
+  TempFile file(".korvane", BuildKorvaneFile(FreshRecording(), 5));
+  struct Seen {
+    std::vector<std::wstring> sweeps, segments, markers;
+  };
+  Seen start, otherSeries, secondSweep, back;
+  auto look = [](Seen& seen) {
+    return [&seen](HWND dialog) {
+      seen = {ListLines(dialog, kKorvaneSweepList), ListLines(dialog, kKorvaneSegmentList),
+              ListLines(dialog, kKorvaneMarkerList)};
+    };
+  };
+  HostWorksheet sheet;
+  DialogDriver driver;
+  driver.OpenFile(file.Path())
+      .Inspect(look(start))
+      .SelectItems(kKorvaneSeriesList, {1})
+      .Inspect(look(otherSeries))
+      .SelectItems(kKorvaneSeriesList, {0})
+      .SelectItems(kKorvaneSweepList, {1})
+      .Inspect(look(secondSweep))
+      .SelectItems(kKorvaneSweepList, {0})
+      .Inspect(look(back))
+      .Click(kKorvaneCancel);
+  CHECK(Import(sheet) == 0);
+  REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(sheet.CellCount() == 0);
+
+  CHECK(start.sweeps.size() == 2);
+  CHECK(start.segments ==
+        std::vector<std::wstring>{L"0   0.000000s   250", L"1   0.025000s   170"});
+  REQUIRE(start.markers.size() == 5);
+  CHECK(start.markers[0] == L"Event   0.001s   1.0000 s");
+  CHECK(start.markers[1] == L"Stim   ten   0.001s   750.0000 mV");
+  CHECK(start.markers[4] == L"Trace   0.004s   -2.5000 pA");
+  CHECK(otherSeries.sweeps.size() == 1);
+  CHECK(otherSeries.segments == std::vector<std::wstring>{L"0   0.000000s   40"});
+  CHECK(otherSeries.markers.empty());
+  CHECK(secondSweep.sweeps.size() == 2);
+  CHECK(secondSweep.segments == std::vector<std::wstring>{L"0   0.000000s   30"});
+  CHECK(secondSweep.markers.empty());
+  CHECK(back.segments == start.segments);
+  CHECK(back.markers == start.markers);
+}
+
+TEST_CASE("the import's own ways out") {
+  SUBCASE("a layout without marker definitions offers the data only") {
+    TempFile file(".korvane", BuildKorvaneFile(FreshRecording(), 2));
+    bool data = false, markersEnabled = true, dataEnabled = true;
+    std::vector<std::wstring> info;
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) {
+          data = IsControlChecked(dialog, kKorvaneDataChoice);
+          dataEnabled = IsControlEnabled(dialog, kKorvaneDataChoice);
+          markersEnabled = IsControlEnabled(dialog, kKorvaneMarkersChoice);
+          info = ListLines(dialog, kKorvaneInfoList);
+        })
+        .Click(kKorvaneImport);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(data);
+    CHECK_FALSE(dataEnabled);
+    CHECK_FALSE(markersEnabled);
+    REQUIRE(info.size() == 3);
+    CHECK(info[0] == L"Korvane example");
+    CHECK(info[2] == L"Sampling interval: 100\u00B5s");
+    // By default: time and channel 0 of segment 0, whole.
+    CHECK(sheet.UsedColumns() == 2);
+    CHECK(sheet.UsedRows() == 250);
+  }
+  SUBCASE("a file that cannot be opened is shown and the export returns 0") {
+    TempFile file(".korvane", std::vector<std::uint8_t>(64, 'x'));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).AnswerMessageBox();
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
+    CHECK(driver.MessageBoxes()[0].text == L"Korvane: The file is not a Velmora data file.");
+  }
+  SUBCASE("a segment that cannot be selected stops the import with its status") {
+    KorvaneRecording recording = FreshRecording();
+    recording.series[0].sweeps[0].segments[1].misplaced = true;
+    TempFile file(".korvane", BuildKorvaneFile(recording, 4));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .SelectItems(kKorvaneSegmentList, {0, 1})
+        .Click(kKorvaneImport)
+        .AnswerMessageBox();
+    CHECK(Import(sheet) == 2);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    wchar_t corrupt[256];
+    SystemErrorText(kErrorFileCorrupt, corrupt, 256);
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].text == corrupt);
+    // The columns before it stay: time and segment 0's channel, none of another segment.
+    CHECK(sheet.UsedColumns() == 2);
+  }
+  SUBCASE("without a usable sample rate the time column counts seconds") {
+    KorvaneRecording recording = FreshRecording();
+    recording.divisor = 0;
+    TempFile file(".korvane", BuildKorvaneFile(recording, 5));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).Click(kKorvaneImport);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.Number(5, 0) == 5.0);
+    CHECK(sheet.Number(249, 0) == 249.0);
+  }
+  SUBCASE("a cancelled dialog writes nothing") {
+    TempFile file(".korvane", BuildKorvaneFile(FreshRecording(), 1));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path()).SelectItems(kKorvaneSegmentList, {}).Click(kKorvaneCancel);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.CellCount() == 0);
+  }
+}
+
+TEST_CASE("the choices are remembered for the same file only") {
+  const KorvaneRecording recording = FreshRecording();
+  TempFile file(".korvane", BuildKorvaneFile(recording, 5));
+  {
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .SelectItems(kKorvaneSeriesList, {1})
+        .Click(kKorvaneTimeBox)
+        .Click(kKorvaneCancel);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+  }
+  // The same file opens on series 1 without Time; another file on the defaults.
+  KorvaneRecording other = recording;
+  other.fileId += 1000;
+  TempFile otherFile(".korvane", BuildKorvaneFile(other, 5));
+  for (const TempFile* f : {&file, &otherFile}) {
+    const bool same = f == &file;
+    CAPTURE(same);
+    int series = -1;
+    bool time = false;
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(f->Path())
+        .Inspect([&](HWND dialog) {
+          series = ListSelection(dialog, kKorvaneSeriesList).at(0);
+          time = IsControlChecked(dialog, kKorvaneTimeBox);
+        })
+        .Click(kKorvaneCancel);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(series == (same ? 1 : 0));
+    CHECK(time == !same);
+  }
+}

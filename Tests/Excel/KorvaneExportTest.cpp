@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-// Before the driver, whose ListSelection function would hide the dialogs' type of that name.
-#include "Korvane/KorvaneImportDialog.h"
-
 #include "Builders/KorvaneBuilder.h"
 #include "Builders/TempFile.h"
 #include "Common/SystemText.h"
 #include "Common/Windows.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
+#include "Korvane/KorvaneImportDialog.h"
 
 namespace {
 
@@ -288,7 +286,7 @@ TEST_CASE("the choices are remembered for the same file only") {
     DialogDriver driver;
     driver.OpenFile(f->Path())
         .Inspect([&](HWND dialog) {
-          series = ListSelection(dialog, kKorvaneSeriesList).at(0);
+          series = ListSelectedItems(dialog, kKorvaneSeriesList).at(0);
           time = IsControlChecked(dialog, kKorvaneTimeBox);
         })
         .Click(kKorvaneCancel);

@@ -8,3 +8,5 @@ list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/WorksheetWriterTest.cpp
 list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/FileDialogTest.cpp
      ${TVX_DIR}/Host/HostWorksheetTest.cpp)
 list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/Common/SettingsTest.cpp)
+list(APPEND TVX_NATIVE_SOURCES ${TVX_DIR}/Native/PosixNarrowFile.cpp)
+list(APPEND TVX_BUILDER_SOURCES ${TVX_DIR}/Builders/SonBuilder.cpp)

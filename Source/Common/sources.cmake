@@ -5,3 +5,4 @@ list(APPEND TVX_WINDOWS_SOURCES ${TVX_DIR}/Module.cpp ${TVX_DIR}/Owners.cpp
      ${TVX_DIR}/FileDialog.cpp ${TVX_DIR}/Automation.cpp ${TVX_DIR}/WorksheetWriter.cpp
      ${TVX_DIR}/ImportRoad.cpp
      ${TVX_DIR}/Settings.cpp ${TVX_DIR}/Shell.cpp)
+list(APPEND TVX_PLATFORM_SOURCES ${TVX_DIR}/NarrowFile.cpp ${TVX_DIR}/Lock.cpp)

@@ -1,0 +1,53 @@
+// The segments of a waveform channel: runs of blocks in which each block starts one divide
+// after the previous one ends. Only block heads are read, so a long recording is scanned at
+// the cost of one small read per block.
+#include "Son/Filing/SonSlot.h"
+
+std::int32_t SONFindSegment(SONHandle handle, SONChannel channel, std::int32_t* time,
+                            std::int32_t* end) {
+  SONFileSlot* slot = nullptr;
+  SONChannelHeader* header = nullptr;
+  const std::int16_t status = SONLookupChannelIn(handle, channel, &slot, &header);
+  if (status != 0) return status;
+  if (!IsSonWaveformKind(header->kind)) {
+    *end = header->channelLastTime;
+    return 0;
+  }
+  LockHolder hold(slot->ChannelLock(channel));
+  const std::int64_t from = *time < 0 ? 0 : *time;
+  *time = -1;
+  *end = -1;
+  std::int32_t offset = SONFindBlock(handle, channel, static_cast<std::int32_t>(from), kSonMaxTime);
+  if (offset <= 0) return offset;
+  if (offset < kSonFirstDiskReference) return kSonBadRead;
+
+  const std::int64_t divide = header->divide;
+  std::int64_t expected = -1;
+  for (std::int32_t walked = 0;; ++walked) {
+    if (walked > SONChainLimit(*slot, channel)) return kSonCorruptFile;
+    SONBlockHeader block;
+    const std::int16_t read = SONReadBlockHead(*slot, offset, &block);
+    if (read != 0) return read;
+    if (block.itemCount > 0) {
+      if (!SONIsValidBlock(*slot, channel, block)) return kSonCorruptFile;
+      const std::int64_t last = block.startTime + (block.itemCount - 1) * divide;
+      if (expected < 0) {
+        // The first sample at or after the time asked for.
+        if (last < from) return 0;
+        std::int64_t first = block.startTime;
+        if (first < from) first += (from - first + divide - 1) / divide * divide;
+        *time = static_cast<std::int32_t>(first);
+      } else if (block.startTime != expected) {
+        break;
+      }
+      *end = static_cast<std::int32_t>(last);
+      expected = static_cast<std::int64_t>(block.endTime) + divide;
+    }
+    if (block.nextBlock < kSonFirstDiskReference || block.nextBlock > slot->LastBlockPlace() ||
+        block.nextBlock > header->lastBlock) {
+      break;
+    }
+    offset = block.nextBlock;
+  }
+  return *time < 0 ? 0 : 1;
+}

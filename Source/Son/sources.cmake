@@ -1,0 +1,1 @@
+list(APPEND TVX_READER_SOURCES ${TVX_DIR}/SONReader.cpp)

@@ -367,7 +367,9 @@ TEST_CASE("the head decides the layout") {
   CHECK((*cut)->lastError == kErrorHandleEof);
 
   // A missing file.
-  TempFile missing(".dat");
+  // A name made and removed again, so that no file of an earlier run can stand there.
+  TempFile missing(".dat", {1});
+  RemoveFile(missing.Path());
   KorvaneHandle* handle = nullptr;
   REQUIRE(KorvaneCreate(&handle) == kKorvaneOk);
   CHECK(KorvaneOpen(handle, missing.Path().c_str()) == kKorvaneOpenError);

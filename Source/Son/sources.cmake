@@ -1,1 +1,2 @@
 list(APPEND TVX_READER_SOURCES ${TVX_DIR}/SONReader.cpp)
+list(APPEND TVX_WINDOWS_SOURCES ${TVX_DIR}/SONImportDialog.cpp ${TVX_DIR}/SONSectionDialog.cpp)

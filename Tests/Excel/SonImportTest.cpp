@@ -1,0 +1,314 @@
+// XLSONFileLoad through the built library, as the host calls it: the real file-open dialog, the
+// real import dialog worked by the dialog driver, and the worksheet stand-in.
+#include <doctest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Builders/SonBuilder.h"
+#include "Builders/TempFile.h"
+#include "Common/Text.h"
+#include "Common/Windows.h"
+#include "Host/DialogDriver.h"
+#include "Host/HostWorksheet.h"
+#include "Son/Filing/SonFormat.h"
+
+namespace {
+
+using LoadFunction = int(__stdcall*)(IDispatch**);
+
+// The library beside the test program, loaded once.
+LoadFunction SonExport() {
+  static const LoadFunction load = [] {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    HMODULE library = LoadLibraryW((folder + L"TarnivelleXL.dll").c_str());
+    return library != nullptr ? reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(
+                                    GetProcAddress(library, "XLSONFileLoad")))
+                              : nullptr;
+  }();
+  return load;
+}
+
+// Dialog 3005's controls.
+enum : int {
+  kChannels = 4,
+  kSegments = 5,
+  kTime = 6,
+  kWaveform = 7,
+  kSectionLine = 10,
+  kSectionButton = 11,
+  kMarker = 12,
+};
+
+// Reader indices of the file below: the event-like channels in file order, then the waveforms.
+enum : int {
+  kFallIndex,
+  kRiseIndex,
+  kBothIndex,
+  kMarkerIndex,
+  kWaveMarkIndex,
+  kRealMarkIndex,
+  kTextIndex,
+  kAdcIndex,
+  kRealWaveIndex,
+};
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> bytes;
+  for (const int v : values) bytes.push_back(static_cast<std::uint8_t>(v));
+  return bytes;
+}
+
+std::vector<std::uint8_t> LittleEndian(std::uint32_t bits) {
+  return Bytes({static_cast<int>(bits & 0xFF), static_cast<int>(bits >> 8 & 0xFF),
+                static_cast<int>(bits >> 16 & 0xFF), static_cast<int>(bits >> 24)});
+}
+
+// One channel of every kind; times in microsecond ticks.
+std::vector<std::uint8_t> EveryKindFile() {
+  SonFileBuilder builder;
+  SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
+  adc.title = "Nerve";
+  adc.units = "mV";
+  adc.divide = 100;
+  adc.scale = 6553.6f;  // one unit a sample
+  adc.offset = 0.5f;
+  adc.blockSize = 30;  // five samples a block
+  builder.AddSamples(0, 0, {0, 1, 2, 3, 4});
+  builder.AddSamples(0, 10000, {10, 11, 12});
+  builder.AddSamples(0, 20000, {20, 21, 22, 23});
+
+  builder.Channel(1, kSonEventFall).blockSize = 4096;
+  std::vector<std::int32_t> many;
+  for (int i = 0; i < 2500; ++i) many.push_back(1000 * i);
+  builder.AddEvents(1, many);
+  builder.Channel(2, kSonEventRise);
+  builder.AddEvents(2, {1000000, 2000000, 3000000});
+  builder.Channel(3, kSonEventBoth);
+  builder.AddEvents(3, {10, 20, 30, 40});
+  builder.Channel(4, kSonMarker);
+  builder.AddMarkers(4, {{50, {1, 2, 0, 0}, {}}, {60, {0xFF, 0, 0, 0x80}, {}}});
+
+  SonBuilderChannel& marks = builder.Channel(5, kSonAdcMark);
+  marks.divide = 10;
+  marks.traceCount = 2;
+  marks.extraBytes = 3 * 2 * 2;
+  marks.scale = 6553.6f;
+  std::vector<SonBuilderMarker> items;
+  for (int item = 0; item < 3; ++item) {
+    SonBuilderMarker marker{1000 * (item + 1), {static_cast<std::uint8_t>(item + 1), 0, 0, 0}, {}};
+    for (int point = 0; point < 3; ++point) {
+      for (int trace = 0; trace < 2; ++trace) {
+        const int value = 100 * item + 10 * trace + point;
+        marker.data.push_back(static_cast<std::uint8_t>(value));
+        marker.data.push_back(static_cast<std::uint8_t>(value >> 8));
+      }
+    }
+    items.push_back(marker);
+  }
+  builder.AddMarkers(5, items);
+
+  builder.Channel(6, kSonRealMark).extraBytes = 4;
+  builder.AddMarkers(6, {{70, {3, 0, 0, 0}, LittleEndian(std::bit_cast<std::uint32_t>(1.5f))},
+                         {80, {4, 0, 0, 0}, LittleEndian(std::bit_cast<std::uint32_t>(-2.25f))}});
+  builder.Channel(7, kSonTextMark).extraBytes = 12;
+  builder.AddMarkers(7, {{90, {5, 0, 0, 0}, Bytes({'f', 'i', 'r', 's', 't', 0})},
+                         {95, {6, 0, 0, 0}, Bytes({'=', '1', '+', '1', 0})}});
+  SonBuilderChannel& real = builder.Channel(8, kSonRealWave);
+  real.divide = 50;
+  builder.AddRealSamples(8, 0, {0.25f, -1.5f, 3.0f});
+  return builder.Build();
+}
+
+// The remembered choices are applied to a file of the same signature; each test starts afresh.
+void ForgetChoices() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Velmora\\Tarnivelle", 0, KEY_SET_VALUE, &key) ==
+      ERROR_SUCCESS) {
+    RegDeleteValueW(key, L"SONSignature");
+    RegCloseKey(key);
+  }
+}
+
+struct Import {
+  HostWorksheet sheet;
+  DialogDriver driver;
+  int status = -1;
+
+  void Run() {
+    ForgetChoices();
+    REQUIRE(reinterpret_cast<void*>(SonExport()) != nullptr);
+    IDispatch* variable = &sheet;
+    status = SonExport()(&variable);
+    INFO(driver.FailureText());
+    CHECK(driver.Succeeded());
+  }
+  double At(std::int64_t row, int column) const { return sheet.Number(row, column); }
+};
+
+}  // namespace
+
+TEST_CASE("a waveform with gaps imports the chosen segments beside one time column") {
+  TempFile file(".smr", EveryKindFile());
+  Import import;
+  import.driver.OpenFile(file.Path())
+      .SelectItems(kChannels, {kAdcIndex})
+      .SelectItems(kSegments, {0, 2});
+  import.driver.Click(IDOK);
+  import.Run();
+  CHECK(import.status == 0);
+  CHECK(import.sheet.UsedColumns() == 3);
+  CHECK(import.sheet.UsedRows() == 5);
+  for (int r = 0; r < 5; ++r) {
+    CAPTURE(r);
+    CHECK(import.At(r, 0) == doctest::Approx(r * 100e-6));
+    CHECK(import.At(r, 1) == doctest::Approx(r + 0.5));
+  }
+  for (int r = 0; r < 4; ++r) CHECK(import.At(r, 2) == doctest::Approx(20 + r + 0.5));
+  CHECK(import.sheet.Cell(4, 2).kind == HostCellKind::kEmpty);
+}
+
+TEST_CASE("each event and marker kind imports its own columns") {
+  struct Case {
+    const char* what;
+    int channel;
+    int columns;
+    std::vector<std::vector<double>> values;  // by column, then row
+    std::vector<std::wstring> texts;          // of the last column, when it holds texts
+  };
+  const Case cases[] = {
+      {"EventRise", kRiseIndex, 1, {{1.0, 2.0, 3.0}}, {}},
+      {"EventBoth", kBothIndex, 1, {{10e-6, 20e-6, 30e-6, 40e-6}}, {}},
+      {"Marker",
+       kMarkerIndex,
+       2,
+       {{50e-6, 60e-6}, {0x0201, static_cast<std::int32_t>(0x800000FF)}},
+       {}},
+      {"AdcMark as markers", kWaveMarkIndex, 2, {{1000e-6, 2000e-6, 3000e-6}, {1, 2, 3}}, {}},
+      {"RealMark", kRealMarkIndex, 3, {{70e-6, 80e-6}, {3, 4}, {1.5, -2.25}}, {}},
+      {"TextMark", kTextIndex, 3, {{90e-6, 95e-6}, {5, 6}}, {L"first", L"=1+1"}},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    TempFile file(".smr", EveryKindFile());
+    Import import;
+    import.driver.OpenFile(file.Path()).SelectItems(kChannels, {c.channel}).Click(IDOK);
+    import.Run();
+    CHECK(import.status == 0);
+    CHECK(import.sheet.UsedColumns() == c.columns);
+    for (std::size_t column = 0; column < c.values.size(); ++column) {
+      const std::vector<double>& rows = c.values[column];
+      CHECK(import.sheet.UsedRows() == static_cast<std::int64_t>(rows.size()));
+      for (std::size_t row = 0; row < rows.size(); ++row) {
+        CHECK(import.At(static_cast<std::int64_t>(row), static_cast<int>(column)) ==
+              doctest::Approx(rows[row]));
+      }
+    }
+    for (std::size_t row = 0; row < c.texts.size(); ++row) {
+      CHECK(import.sheet.Text(static_cast<std::int64_t>(row), c.columns - 1) == c.texts[row]);
+    }
+  }
+}
+
+TEST_CASE("an event channel of more than 1,024 items is written whole") {
+  TempFile file(".smr", EveryKindFile());
+  Import import;
+  import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kFallIndex}).Click(IDOK);
+  import.Run();
+  CHECK(import.status == 0);
+  CHECK(import.sheet.UsedRows() == 2500);
+  for (const int row : {0, 1023, 1024, 2047, 2048, 2499}) {
+    CAPTURE(row);
+    CHECK(import.At(row, 0) == doctest::Approx(row * 1000e-6));
+  }
+}
+
+TEST_CASE("wave markers import as waveforms, one column a trace of each item") {
+  TempFile file(".smr", EveryKindFile());
+  Import import;
+  bool timeEnabled = false;
+  import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kWaveMarkIndex});
+  import.driver.Inspect([&](HWND dialog) { timeEnabled = IsControlEnabled(dialog, kTime);
+});
+import.driver.Click(kWaveform).Click(IDOK);
+import.Run();
+CHECK_FALSE(timeEnabled);
+CHECK(import.status == 0);
+REQUIRE(import.sheet.UsedColumns() == 7);
+CHECK(import.sheet.UsedRows() == 3);
+for (int point = 0; point < 3; ++point)
+  CHECK(import.At(point, 0) == doctest::Approx(point * 10e-6));
+for (int item = 0; item < 3; ++item) {
+  for (int trace = 0; trace < 2; ++trace) {
+    for (int point = 0; point < 3; ++point) {
+      CHECK(import.At(point, 1 + 2 * item + trace) ==
+            doctest::Approx(100 * item + 10 * trace + point));
+    }
+  }
+}
+}
+
+TEST_CASE("a RealWave channel imports its values in user units") {
+  TempFile file(".smr", EveryKindFile());
+  Import import;
+  import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kRealWaveIndex}).Click(IDOK);
+  import.Run();
+  CHECK(import.status == 0);
+  CHECK(import.sheet.UsedColumns() == 2);
+  CHECK(import.At(2, 0) == doctest::Approx(100e-6));
+  CHECK(import.At(0, 1) == 0.25);
+  CHECK(import.At(1, 1) == -1.5);
+  CHECK(import.At(2, 1) == 3.0);
+}
+
+TEST_CASE("a section of an event channel imports the events within it") {
+  TempFile file(".smr", EveryKindFile());
+  Import import;
+  std::wstring line;
+  std::wstring numbers;
+  import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kRiseIndex}).Click(kSectionButton);
+  import.driver.Type(3, "1.5").Type(4, "3.5");
+  import.driver.Inspect([&](HWND dialog) {
+    numbers = ControlText(dialog, 1003) + L" " + ControlText(dialog, 5) + L" " +
+              ControlText(dialog, 6) + L" " + ControlText(dialog, 1002);
+});
+import.driver.Click(IDOK);
+  import.driver.Inspect([&](HWND dialog) { line = ControlText(dialog, kSectionLine);
+  });
+  import.driver.Click(IDOK);
+  import.Run();
+  // The end is held to the channel's duration, the time of its last event.
+  CHECK(Narrow(numbers) == "Event: 1 2 2");
+  CHECK(Narrow(line) == "Start (s): 1.500000    End (s): 3.000000    Events: 2");
+  CHECK(import.status == 0);
+  CHECK(import.sheet.UsedRows() == 2);
+  CHECK(import.At(0, 0) == doctest::Approx(2.0));
+  CHECK(import.At(1, 0) == doctest::Approx(3.0));
+  }
+
+  TEST_CASE("a damaged file is refused with the library's text and status") {
+    std::vector<std::uint8_t> bytes = EveryKindFile();
+    bytes[static_cast<std::size_t>(SonFileBuilder().ChannelHeader(3)) + 122] = 12;
+    TempFile file(".smr", bytes);
+    Import import;
+    import.driver.OpenFile(file.Path()).AnswerMessageBox();
+    import.Run();
+    CHECK(import.status == 1);
+    REQUIRE(import.driver.MessageBoxes().size() == 1);
+    CHECK(import.driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
+    CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
+    CHECK(import.sheet.CellCount() == 0);
+  }
+
+  TEST_CASE("a cancelled import writes nothing") {
+    TempFile file(".smr", EveryKindFile());
+    Import import;
+    import.driver.OpenFile(file.Path()).Click(IDCANCEL);
+    import.Run();
+    CHECK(import.status == 0);
+    CHECK(import.sheet.CellCount() == 0);
+  }

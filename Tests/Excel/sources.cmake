@@ -1,0 +1,1 @@
+list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/SonImportTest.cpp)

@@ -1,1 +1,1 @@
-list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/SonImportTest.cpp)
+list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/SonExportTest.cpp)

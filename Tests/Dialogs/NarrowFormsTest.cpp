@@ -21,9 +21,17 @@ constexpr const wchar_t* kCopyName = L"tvx_tests_win98.exe";
 bool RunAsWindows98(std::string& output) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring copy = ProgramFolder() + kCopyName;
-  const std::wstring log = ProgramFolder() + L"tvx_tests_win98.log";
-  if (!CopyFileW(self, copy.c_str(), FALSE)) return false;
+  // In the temporary folder: the program's own folder may be read-only.
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring copy = std::wstring(temp) + kCopyName;
+  const std::wstring log = std::wstring(temp) + L"tvx_tests_win98.log";
+  // The browser that the Help check registers lies beside the program.
+  const std::wstring recorder = std::wstring(temp) + L"tvx_record_command.exe";
+  if (!CopyFileW(self, copy.c_str(), FALSE) ||
+      !CopyFileW((ProgramFolder() + L"tvx_record_command.exe").c_str(), recorder.c_str(), FALSE)) {
+    return false;
+  }
   const std::wstring defaults = std::wstring(L"Software\\Wine\\AppDefaults\\") + kCopyName;
   RegSetValueW(HKEY_CURRENT_USER, defaults.c_str(), REG_SZ, L"", 0);
   HKEY key = nullptr;
@@ -60,6 +68,7 @@ bool RunAsWindows98(std::string& output) {
   output.assign(bytes.begin(), bytes.end());
   RegDeleteTreeW(HKEY_CURRENT_USER, defaults.c_str());
   DeleteFileW(copy.c_str());
+  DeleteFileW(recorder.c_str());
   DeleteFileW(log.c_str());
   return exitCode == 0;
 }

@@ -138,6 +138,60 @@ TEST_CASE("sweeps and channels come in list order after the time column") {
   }
 }
 
+TEST_CASE("the information list and the title") {
+  ClearABFSettings();
+  struct Case {
+    const char* what;
+    AbfFileSpec spec;
+    std::vector<std::wstring> lines;  // after the creation line, which the locale words
+  };
+  AbfFileSpec unknownMode = SimpleAbfSpec(1.83, 1, 10);
+  unknownMode.operationMode = 7;
+  unknownMode.comment = "cell 4";
+  unknownMode.creator = "Acquirer 9";
+  unknownMode.sampleIntervalUs = 19.6f;
+  AbfFileSpec stimulated = StimulusRecording(true);
+  stimulated.dacs[1].waveformSource = kAbfDacFileWaveform;
+  stimulated.averageCount = 4;
+  stimulated.sampleIntervalUs = 20.4f;
+  const Case cases[] = {
+      {"an unknown mode",
+       unknownMode,
+       {L"Creator: Acquirer 9", L"Mode: Unknown", L"Sampling interval: 20\u00B5s"}},
+      {"averaged, with two stimuli",
+       stimulated,
+       {L"Creator: ", L"Mode: Episodic stimulation", L"Sampling interval: 20\u00B5s",
+        L"Averaged runs: 4", L"Stimulus 1: Epochs", L"Stimulus 2: DAC file"}},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    TempFile file(".abf", BuildAbf(c.spec));
+    HostWorksheet sheet;
+    std::vector<std::wstring> lines;
+    std::wstring title;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) {
+          lines = ListLines(dialog, kABFInfoList);
+          title = WindowText(dialog);
+        })
+        .Click(IDCANCEL);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(title == file.Path());
+    std::size_t first = 0;
+    if (!c.spec.comment.empty()) {
+      REQUIRE(!lines.empty());
+      CHECK(lines[0] == L"cell 4");
+      first = 1;
+    }
+    REQUIRE(lines.size() == first + 1 + c.lines.size());
+    CHECK(lines[first].rfind(L"Created: ", 0) == 0);
+    CHECK(std::vector<std::wstring>(lines.begin() + std::ptrdiff_t(first) + 1, lines.end()) ==
+          c.lines);
+  }
+}
+
 TEST_CASE("a section typed in the Section dialog cuts every column, and is remembered") {
   ClearABFSettings();
   TempFile file(".abf", BuildAbf(SimpleAbfSpec(1.83, 2, 50)));

@@ -20,7 +20,18 @@ INT_PTR ImportDialog::Run(HINSTANCE module, HWND parent) {
 INT_PTR CALLBACK ImportDialog::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     if (message == WM_INITDIALOG) {
-      return reinterpret_cast<ImportDialog*>(lParam)->Initialise(dialog);
+      auto* self = reinterpret_cast<ImportDialog*>(lParam);
+      try {
+        return self->Initialise(dialog);
+      } catch (...) {
+        // A dialog that could not be set up imports nothing.
+        ShowDialogOutOfMemory(dialog);
+        self->preview_.Release();
+        RemoveDialogRequest(dialog);
+        self->cancelled_ = true;
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
     }
     // Messages that come before the initialisation, or after the end, find no request.
     auto* self = static_cast<ImportDialog*>(GetDialogRequest(dialog));

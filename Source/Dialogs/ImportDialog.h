@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "Common/SystemTypes.h"
 #include "Common/Windows.h"

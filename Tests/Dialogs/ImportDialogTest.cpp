@@ -97,6 +97,7 @@ TEST_CASE("the preview serves more channels than sixteen") {
       .Click(IDCANCEL);
   CHECK(dialog.Run() == 0);
   CHECK(dialog.Cancelled());
+  CHECK(dialog.saves == 1);  // Cancel stores the choices too
   REQUIRE(drawn.size() == 20);
   for (int c = 0; c < 20; ++c) {
     CAPTURE(c);

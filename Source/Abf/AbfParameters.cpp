@@ -271,11 +271,10 @@ int SweepStart(const ABFHandle& h, int sweep, std::int64_t* start) {
     *start = h.sweepStarts[std::size_t(sweep) - 1];
     return kAbfOk;
   }
+  // Events are placed by the table of starts, which is missing only when some sweep's length
+  // is unknown; then no sweep can be placed.
+  if (h.header.operationMode == kAbfVariableLengthEvents) return kAbfCorrupted;
   int length = 0;
-  if (h.header.operationMode == kAbfVariableLengthEvents) {
-    // Without a table of starts the lengths are unknown; this reports why.
-    return SweepLength(h, sweep, &length);
-  }
   if (const int status = SweepLength(h, 1, &length)) return status;
   *start = std::int64_t(sweep - 1) * length;
   return kAbfOk;

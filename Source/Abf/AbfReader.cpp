@@ -73,7 +73,7 @@ int CheckSweepGeometry(const ABFHandle& h) {
   const int lengthsToCheck = h.synchArray.empty() ? std::min(sweeps, 1) : sweeps;
   for (int s = 1; s <= lengthsToCheck; ++s) {
     int length = 0;
-    if (SweepLength(h, s, &length) != kAbfOk) break;  // reported when the sweep is used
+    if (SweepLength(h, s, &length) != kAbfOk) continue;  // reported when the sweep is used
     if (length * instant > available) return kAbfCorrupted;
   }
   return kAbfOk;

@@ -85,29 +85,29 @@ double SimpleValue(int sweep, int channel, int i) {
 
 // A file of the simple recording whose DAC 0 steps to 5 mV from sample 1 for 10 samples, and
 // whose DAC 1 puts out nothing unless asked.
-AbfFileSpec StimulusRecording(bool secondDac) {
-  AbfFileSpec spec = SimpleAbfSpec(2.0, 2, 64);
-  AbfDacSpec dac;
+AbfRecording StimulusRecording(bool secondDac) {
+  AbfRecording recording = SimpleAbfRecording(2.0, 2, 64);
+  AbfDacSetup dac;
   dac.units = "mV";
   dac.waveformEnable = 1;
   dac.waveformSource = kAbfEpochWaveform;
-  spec.dacs = {dac, dac};
-  spec.dacs[1].waveformEnable = secondDac ? 1 : 0;
-  AbfEpochSpec step;
+  recording.dacs = {dac, dac};
+  recording.dacs[1].waveformEnable = secondDac ? 1 : 0;
+  AbfEpochSetup step;
   step.initLevel = 5.0f;
   step.initDuration = 10;
-  AbfEpochSpec other = step;
+  AbfEpochSetup other = step;
   other.dac = 1;
   other.initLevel = -7.0f;
-  spec.epochs = {step, other};
-  return spec;
+  recording.epochs = {step, other};
+  return recording;
 }
 
 }  // namespace
 
 TEST_CASE("sweeps and channels come in list order after the time column") {
   ClearABFSettings();
-  TempFile file(".abf", BuildAbf(SimpleAbfSpec(2.0, 3, 50)));
+  TempFile file(".abf", BuildAbf(SimpleAbfRecording(2.0, 3, 50)));
   HostWorksheet sheet;
   std::vector<std::wstring> sweepLines, channelLines;
   {
@@ -142,15 +142,15 @@ TEST_CASE("the information list and the title") {
   ClearABFSettings();
   struct Case {
     const char* what;
-    AbfFileSpec spec;
+    AbfRecording recording;
     std::vector<std::wstring> lines;  // after the creation line, which the locale words
   };
-  AbfFileSpec unknownMode = SimpleAbfSpec(1.83, 1, 10);
+  AbfRecording unknownMode = SimpleAbfRecording(1.83, 1, 10);
   unknownMode.operationMode = 7;
   unknownMode.comment = "cell 4";
   unknownMode.creator = "Acquirer 9";
   unknownMode.sampleIntervalUs = 19.6f;
-  AbfFileSpec stimulated = StimulusRecording(true);
+  AbfRecording stimulated = StimulusRecording(true);
   stimulated.dacs[1].waveformSource = kAbfDacFileWaveform;
   stimulated.averageCount = 4;
   stimulated.sampleIntervalUs = 20.4f;
@@ -165,7 +165,7 @@ TEST_CASE("the information list and the title") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);
-    TempFile file(".abf", BuildAbf(c.spec));
+    TempFile file(".abf", BuildAbf(c.recording));
     HostWorksheet sheet;
     std::vector<std::wstring> lines;
     std::wstring title;
@@ -180,7 +180,7 @@ TEST_CASE("the information list and the title") {
     CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
     CHECK(title == file.Path());
     std::size_t first = 0;
-    if (!c.spec.comment.empty()) {
+    if (!c.recording.comment.empty()) {
       REQUIRE(!lines.empty());
       CHECK(lines[0] == L"cell 4");
       first = 1;
@@ -194,7 +194,7 @@ TEST_CASE("the information list and the title") {
 
 TEST_CASE("a section typed in the Section dialog cuts every column, and is remembered") {
   ClearABFSettings();
-  TempFile file(".abf", BuildAbf(SimpleAbfSpec(1.83, 2, 50)));
+  TempFile file(".abf", BuildAbf(SimpleAbfRecording(1.83, 2, 50)));
   {
     HostWorksheet sheet;
     DialogDriver driver;
@@ -231,7 +231,7 @@ TEST_CASE("a section typed in the Section dialog cuts every column, and is remem
   }
   {
     // Another file keeps the defaults: time and data, whole sweeps.
-    TempFile other(".abf", BuildAbf(SimpleAbfSpec(1.83, 2, 40)));
+    TempFile other(".abf", BuildAbf(SimpleAbfRecording(1.83, 2, 40)));
     HostWorksheet sheet;
     DialogDriver driver;
     driver.OpenFile(other.Path()).Click(IDOK);
@@ -321,9 +321,9 @@ TEST_CASE("stimulus columns follow each sweep's data") {
     }
   }
   SUBCASE("a DAC without a waveform leaves the box disabled") {
-    AbfFileSpec spec = StimulusRecording(false);
-    spec.dacs[0].waveformEnable = 0;
-    TempFile file(".abf", BuildAbf(spec));
+    AbfRecording recording = StimulusRecording(false);
+    recording.dacs[0].waveformEnable = 0;
+    TempFile file(".abf", BuildAbf(recording));
     StoreSetting(L"ABFStimulus0", L"1");
     HostWorksheet sheet;
     bool enabled = true;
@@ -339,10 +339,10 @@ TEST_CASE("stimulus columns follow each sweep's data") {
 
 TEST_CASE("the time column alone, and a column longer than one block") {
   ClearABFSettings();
-  AbfFileSpec spec;
-  spec.channels[0].units = "mV";
-  for (int i = 0; i < 70000; ++i) spec.samples.push_back(std::int16_t(i % 20000));
-  TempFile file(".abf", BuildAbf(spec));
+  AbfRecording recording;
+  recording.channels[0].units = "mV";
+  for (int i = 0; i < 70000; ++i) recording.samples.push_back(std::int16_t(i % 20000));
+  TempFile file(".abf", BuildAbf(recording));
   {
     HostWorksheet sheet;
     DialogDriver driver;
@@ -369,12 +369,12 @@ TEST_CASE("the time column alone, and a column longer than one block") {
 
 TEST_CASE("tags: their times and comments") {
   ClearABFSettings();
-  AbfFileSpec spec = SimpleAbfSpec(2.0, 1, 10);
-  spec.synchTimeUnit = 10.0f;
-  spec.tags = {{100, "drug on", kAbfCommentTag, 0},
-               {200, "=wash", kAbfCommentTag, 0},
-               {300, "", kAbfTimeTag, 0}};
-  TempFile file(".abf", BuildAbf(spec));
+  AbfRecording recording = SimpleAbfRecording(2.0, 1, 10);
+  recording.synchTimeUnit = 10.0f;
+  recording.tags = {{100, "drug on", kAbfCommentTag, 0},
+                    {200, "=wash", kAbfCommentTag, 0},
+                    {300, "", kAbfTimeTag, 0}};
+  TempFile file(".abf", BuildAbf(recording));
   HostWorksheet sheet;
   std::vector<std::wstring> tagLines;
   {
@@ -396,7 +396,7 @@ TEST_CASE("tags: their times and comments") {
   CHECK(sheet.Cell(2, 1).kind == HostCellKind::kEmpty);
 
   SUBCASE("a file without tags writes nothing") {
-    TempFile untagged(".abf", BuildAbf(SimpleAbfSpec(2.0, 1, 10)));
+    TempFile untagged(".abf", BuildAbf(SimpleAbfRecording(2.0, 1, 10)));
     HostWorksheet empty;
     DialogDriver driver;
     driver.OpenFile(untagged.Path()).Click(kABFTagsButton).Click(IDOK);
@@ -408,7 +408,7 @@ TEST_CASE("tags: their times and comments") {
 
 TEST_CASE("ways out: cancel, a damaged file, a sheet that refuses") {
   ClearABFSettings();
-  TempFile file(".abf", BuildAbf(SimpleAbfSpec(2.0, 1, 10)));
+  TempFile file(".abf", BuildAbf(SimpleAbfRecording(2.0, 1, 10)));
   SUBCASE("cancelling the file dialog") {
     HostWorksheet sheet;
     DialogDriver driver;
@@ -427,7 +427,7 @@ TEST_CASE("ways out: cancel, a damaged file, a sheet that refuses") {
     CHECK(sheet.References() == 1);
   }
   SUBCASE("a damaged file") {
-    std::vector<std::uint8_t> bytes = BuildAbf(SimpleAbfSpec(2.0, 1, 10));
+    std::vector<std::uint8_t> bytes = BuildAbf(SimpleAbfRecording(2.0, 1, 10));
     bytes.resize(100);
     TempFile damaged(".abf", bytes);
     HostWorksheet sheet;

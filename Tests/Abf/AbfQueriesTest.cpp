@@ -7,17 +7,17 @@
 
 namespace {
 
-AbfFileSpec ProtocolSpec(double version) {
-  AbfFileSpec spec = SimpleAbfSpec(version, 2, 64);
-  spec.comment = "cell 3";
-  spec.creator = "Acquirer";
-  spec.experimentType = 2;
-  spec.averageCount = 4;
-  spec.runStartToStart = 10.0f;
-  spec.pnPosition = 1;
-  spec.pnSettlingTime = 5.0f;
-  spec.pnInterpulse = 2.0f;
-  AbfDacSpec dac;
+AbfRecording ProtocolRecording(double version) {
+  AbfRecording recording = SimpleAbfRecording(version, 2, 64);
+  recording.comment = "cell 3";
+  recording.creator = "Acquirer";
+  recording.experimentType = 2;
+  recording.averageCount = 4;
+  recording.runStartToStart = 10.0f;
+  recording.pnPosition = 1;
+  recording.pnSettlingTime = 5.0f;
+  recording.pnInterpulse = 2.0f;
+  AbfDacSetup dac;
   dac.name = "Cmd 0";
   dac.units = "mV";
   dac.waveformEnable = 1;
@@ -34,8 +34,8 @@ AbfFileSpec ProtocolSpec(double version) {
   dac.pnPulses = 4;
   dac.ltpUsage = 1;
   dac.ltpPresynapticPulses = 3;
-  spec.dacs = {dac, AbfDacSpec{}};
-  return spec;
+  recording.dacs = {dac, AbfDacSetup{}};
+  return recording;
 }
 
 std::string Text(int (*query)(ABFHandle*, char*, int), ABFHandle* h) {
@@ -49,7 +49,7 @@ std::string Text(int (*query)(ABFHandle*, char*, int), ABFHandle* h) {
 TEST_CASE("protocol values read alike from either generation") {
   for (const double version : {1.83, 2.0}) {
     CAPTURE(version);
-    AbfTestFile abf(ProtocolSpec(version));
+    AbfTestFile abf(ProtocolRecording(version));
     REQUIRE(abf.OpenStatus() == kAbfOk);
     ABFHandle* h = abf.Handle();
     int value = 0;
@@ -112,10 +112,10 @@ TEST_CASE("protocol values read alike from either generation") {
     CHECK(ABFGetCellID(h, 3, &cell) == kAbfOk);
   }
   SUBCASE("values that belong to episodic stimulation") {
-    AbfFileSpec spec = ProtocolSpec(2.0);
-    spec.operationMode = kAbfGapFree;
-    spec.episodes = 0;
-    AbfTestFile abf(spec);
+    AbfRecording recording = ProtocolRecording(2.0);
+    recording.operationMode = kAbfGapFree;
+    recording.episodes = 0;
+    AbfTestFile abf(recording);
     int value = -1;
     CHECK(ABFGetAverageCount(abf.Handle(), &value) == kAbfOk);
     CHECK(value == 1);
@@ -137,8 +137,8 @@ TEST_CASE("channel filters and ranges") {
                         Case{1.6, 1000, 500}}) {
     CAPTURE(c.version);
     CAPTURE(c.telegraphFilter);
-    AbfFileSpec spec = SimpleAbfSpec(c.version, 1, 4);
-    AbfChannelSpec& channel = spec.channels[1];
+    AbfRecording recording = SimpleAbfRecording(c.version, 1, 4);
+    AbfChannelSetup& channel = recording.channels[1];
     channel.lowpass = 1000.0f;
     channel.lowpassType = 2;
     channel.highpass = 0.5f;
@@ -147,7 +147,7 @@ TEST_CASE("channel filters and ranges") {
     channel.telegraphFilter = c.telegraphFilter;
     channel.telegraphGain = 2.0f;
     channel.instrumentOffset = 1.0f;
-    AbfTestFile abf(spec);
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     int type = 0;
     double cutoff = 0;
@@ -166,22 +166,22 @@ TEST_CASE("channel filters and ranges") {
 }
 
 TEST_CASE("epochs, their tables and the simple-stimulus test") {
-  AbfFileSpec spec = ProtocolSpec(2.0);
-  AbfEpochSpec step;
+  AbfRecording recording = ProtocolRecording(2.0);
+  AbfEpochSetup step;
   step.epoch = 0;
   step.type = kAbfEpochStep;
   step.initLevel = -10.0f;
   step.levelInc = 5.0f;
   step.initDuration = 20;
   step.durationInc = 2;
-  AbfEpochSpec ramp = step;
+  AbfEpochSetup ramp = step;
   ramp.epoch = 2;
   ramp.type = kAbfEpochRamp;
   ramp.digitalValue = 5;
   ramp.pulsePeriod = 8;
-  spec.epochs = {step, ramp};
-  spec.epochRecords = 3;
-  AbfTestFile abf(spec);
+  recording.epochs = {step, ramp};
+  recording.epochRecords = 3;
+  AbfTestFile abf(recording);
   REQUIRE(abf.OpenStatus() == kAbfOk);
   ABFHandle* h = abf.Handle();
   int type = 0, duration = 0, digital = 0, samples = 0;
@@ -236,7 +236,7 @@ TEST_CASE("epochs, their tables and the simple-stimulus test") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);
-    AbfFileSpec variant = spec;
+    AbfRecording variant = recording;
     variant.epochs[1].type = c.type;
     variant.dacs[0].interEpisodeLevel = c.interEpisode;
     if (c.listParameter >= 0) variant.userLists = {{0, c.listParameter, 0, ""}};
@@ -249,12 +249,12 @@ TEST_CASE("epochs, their tables and the simple-stimulus test") {
 }
 
 TEST_CASE("user lists, deltas and annotations") {
-  AbfFileSpec spec = ProtocolSpec(1.83);
-  spec.userLists = {{1, kAbfListStepLevel, 1, " 1.5,2e1 , -3 x 4"}};
-  spec.deltas = {{40, 4, 7.0}, {80, 0, 1.5}, {90, 9, 3.0}};
-  spec.annotations = {"first", "", "third"};
-  spec.synchTimeUnit = 10.0f;
-  AbfTestFile abf(spec);
+  AbfRecording recording = ProtocolRecording(1.83);
+  recording.userLists = {{1, kAbfListStepLevel, 1, " 1.5,2e1 , -3 x 4"}};
+  recording.deltas = {{40, 4, 7.0}, {80, 0, 1.5}, {90, 9, 3.0}};
+  recording.annotations = {"first", "", "third"};
+  recording.synchTimeUnit = 10.0f;
+  AbfTestFile abf(recording);
   REQUIRE(abf.OpenStatus() == kAbfOk);
   ABFHandle* h = abf.Handle();
 

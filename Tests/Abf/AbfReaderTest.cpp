@@ -40,7 +40,7 @@ TEST_CASE("both header generations read the same recording") {
   for (const auto& v : versions) {
     const double version = v.version;
     CAPTURE(version);
-    AbfTestFile abf(SimpleAbfSpec(version, 3, 50));
+    AbfTestFile abf(SimpleAbfRecording(version, 3, 50));
     REQUIRE(abf.OpenStatus() == kAbfOk);
     ABFHandle* h = abf.Handle();
 
@@ -77,23 +77,23 @@ TEST_CASE("samples are scaled by the channel's gains into base units") {
   struct Case {
     const char* what;
     double version;
-    AbfChannelSpec channel;
+    AbfChannelSetup channel;
     std::int16_t signalType;
     double expected;  // the count 100
   };
-  AbfChannelSpec gains;
+  AbfChannelSetup gains;
   gains.instrumentScaleFactor = 0.5f;
   gains.programmableGain = 4.0f;
   gains.instrumentOffset = 2.0f;
-  AbfChannelSpec conditioned = gains;
+  AbfChannelSetup conditioned = gains;
   conditioned.signalGain = 10.0f;
   conditioned.signalOffset = 0.5f;
-  AbfChannelSpec telegraphed = gains;
+  AbfChannelSetup telegraphed = gains;
   telegraphed.telegraphEnable = 1;
   telegraphed.telegraphGain = 5.0f;
-  AbfChannelSpec noGain;
+  AbfChannelSetup noGain;
   noGain.instrumentScaleFactor = 0.0f;
-  AbfChannelSpec blankUnits = noGain;
+  AbfChannelSetup blankUnits = noGain;
   blankUnits.units = " mV";
   const Case cases[] = {
       {"instrument and programmable gain", 1.83, gains, 0, (100 * kStep / 2 + 2) * 1e-12},
@@ -107,23 +107,23 @@ TEST_CASE("samples are scaled by the channel's gains into base units") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);
-    AbfFileSpec spec;
-    spec.version = c.version;
-    spec.signalType = c.signalType;
-    spec.channels = {c.channel};
-    spec.samples = {100, 100};
-    AbfTestFile abf(spec);
+    AbfRecording recording;
+    recording.version = c.version;
+    recording.signalType = c.signalType;
+    recording.channels = {c.channel};
+    recording.samples = {100, 100};
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     CHECK(abf.Sweep(1, 0)[0] == doctest::Approx(c.expected).epsilon(1e-9));
   }
 
   SUBCASE("float samples are in physical units already") {
-    AbfFileSpec spec;
-    spec.dataFormat = 1;
-    spec.channels[0].units = "mV";
-    spec.channels[0].instrumentScaleFactor = 7.0f;
-    spec.floatSamples = {-65.5f, 20.0f};
-    AbfTestFile abf(spec);
+    AbfRecording recording;
+    recording.dataFormat = 1;
+    recording.channels[0].units = "mV";
+    recording.channels[0].instrumentScaleFactor = 7.0f;
+    recording.floatSamples = {-65.5f, 20.0f};
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     const std::vector<double> values = abf.Sweep(1, 0);
     CHECK(values[0] == doctest::Approx(-0.0655));
@@ -155,10 +155,10 @@ TEST_CASE("units lose their prefix letter, which gives the factor to base units"
   };
   for (const Case& c : cases) {
     CAPTURE(c.units);
-    AbfFileSpec spec;
-    spec.channels[0].units = c.units;
-    spec.samples = {1};
-    AbfTestFile abf(spec);
+    AbfRecording recording;
+    recording.channels[0].units = c.units;
+    recording.samples = {1};
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     CHECK(ChannelUnits(abf.Handle(), 0) == c.shown);
     CHECK(ABFUnitPrefixFactor(c.units, 8) == c.factor);
@@ -167,11 +167,11 @@ TEST_CASE("units lose their prefix letter, which gives the factor to base units"
     CHECK(exponent == c.exponent);
   }
   SUBCASE("a short buffer cuts the text") {
-    AbfFileSpec spec;
-    spec.channels[0].units = "volts";
-    spec.channels[0].name = "Vm long name";
-    spec.samples = {1};
-    AbfTestFile abf(spec);
+    AbfRecording recording;
+    recording.channels[0].units = "volts";
+    recording.channels[0].name = "Vm long name";
+    recording.samples = {1};
+    AbfTestFile abf(recording);
     CHECK(ChannelUnits(abf.Handle(), 0, 3) == "vo");
     char name[4] = "xyz";
     CHECK(ABFGetChannelUnits(abf.Handle(), 0, name, 1) == kAbfOk);
@@ -182,10 +182,10 @@ TEST_CASE("units lose their prefix letter, which gives the factor to base units"
 
 TEST_CASE("a sweep is read within its bounds, through the read buffer") {
   // One channel of 200,000 samples needs two reads through the 256 KiB buffer.
-  AbfFileSpec spec;
-  spec.version = 1.83;
-  for (int i = 0; i < 200000; ++i) spec.samples.push_back(std::int16_t(i % 30000));
-  AbfTestFile abf(spec);
+  AbfRecording recording;
+  recording.version = 1.83;
+  for (int i = 0; i < 200000; ++i) recording.samples.push_back(std::int16_t(i % 30000));
+  AbfTestFile abf(recording);
   REQUIRE(abf.OpenStatus() == kAbfOk);
   ABFHandle* h = abf.Handle();
   double value = 0;
@@ -206,15 +206,15 @@ TEST_CASE("a sweep is read within its bounds, through the read buffer") {
 }
 
 TEST_CASE("a damaged or foreign file is refused with a status") {
-  const auto withPatch = [](AbfFileSpec spec, std::size_t offset, auto patch) {
-    std::vector<std::uint8_t> bytes = BuildAbf(spec);
+  const auto withPatch = [](AbfRecording recording, std::size_t offset, auto patch) {
+    std::vector<std::uint8_t> bytes = BuildAbf(recording);
     ByteWriter writer;
     writer.Bytes() = bytes;
     patch(writer, offset);
     return writer.Bytes();
   };
-  const AbfFileSpec v1 = SimpleAbfSpec(1.83, 2, 10);
-  const AbfFileSpec v2 = SimpleAbfSpec(2.0, 2, 10);
+  const AbfRecording v1 = SimpleAbfRecording(1.83, 2, 10);
+  const AbfRecording v2 = SimpleAbfRecording(2.0, 2, 10);
   std::vector<std::uint8_t> cutHeader = BuildAbf(v1);
   cutHeader.resize(3000);
   std::vector<std::uint8_t> tiny = {'A', 'B'};
@@ -267,8 +267,8 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
   }
 
   SUBCASE("a string index past the Strings section") {
-    AbfFileSpec spec = v2;
-    std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    AbfRecording recording = v2;
+    std::vector<std::uint8_t> bytes = BuildAbf(recording);
     ByteWriter w;
     w.Bytes() = bytes;
     const std::uint32_t adcBlock = ByteView(bytes.data(), bytes.size()).UInt32(76 + 16);
@@ -277,9 +277,9 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
     CHECK(abf.OpenStatus() == kAbfCorrupted);
   }
   SUBCASE("an annotation header that disagrees with the count") {
-    AbfFileSpec spec = v1;
-    spec.annotations = {"first", "second"};
-    std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    AbfRecording recording = v1;
+    recording.annotations = {"first", "second"};
+    std::vector<std::uint8_t> bytes = BuildAbf(recording);
     ByteWriter w;
     w.Bytes() = bytes;
     w.PutInt32(112, 3);
@@ -287,15 +287,30 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
     CHECK(abf.OpenStatus() == kAbfCorrupted);
   }
   SUBCASE("sweeps that reach past the data section are not read") {
-    AbfFileSpec spec = v2;
-    spec.samplesPerEpisode = 20;
-    spec.actualAcqLength = 30;  // one and a half sweeps of two channels
-    AbfTestFile abf(spec);
+    AbfRecording recording = v2;
+    recording.samplesPerEpisode = 20;
+    recording.actualAcqLength = 30;  // one and a half sweeps of two channels
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     abf.Sweep(1, 1);
     REQUIRE(ABFSelectSweep(abf.Handle(), 2) == kAbfOk);
     double values[10];
     CHECK(ABFReadData(abf.Handle(), 0, 0, 10, values) == kAbfCorrupted);
+  }
+  SUBCASE("events after one of unknown length are not placed") {
+    AbfRecording recording;
+    recording.operationMode = kAbfVariableLengthEvents;
+    recording.episodes = 2;
+    recording.samples = {1, 2, 3, 4, 5, 6, 7};
+    recording.synch = {{0, -3}, {9, 4}};
+    AbfTestFile abf(recording);
+    REQUIRE(abf.OpenStatus() == kAbfOk);
+    REQUIRE(ABFSelectSweep(abf.Handle(), 2) == kAbfOk);
+    double values[4];
+    CHECK(ABFReadData(abf.Handle(), 0, 0, 4, values) == kAbfCorrupted);
+    recording.synch = {{0, -3}, {9, 400000}};
+    AbfTestFile longer(recording);
+    CHECK(longer.OpenStatus() == kAbfCorrupted);  // a sweep longer than the file
   }
   SUBCASE("a file cut inside its data section") {
     std::vector<std::uint8_t> bytes = BuildAbf(v1);
@@ -309,7 +324,7 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
 }
 
 TEST_CASE("opening follows the handle's states") {
-  AbfTestFile abf(SimpleAbfSpec(2.0, 1, 4));
+  AbfTestFile abf(SimpleAbfRecording(2.0, 1, 4));
   REQUIRE(abf.OpenStatus() == kAbfOk);
   ABFHandle* h = abf.Handle();
   CHECK(ABFOpen(h, abf.File().Path().c_str()) == kAbfAlreadyOpen);
@@ -339,9 +354,9 @@ TEST_CASE("status texts") {
 
 TEST_CASE("sweep lengths and starts by operation mode") {
   SUBCASE("episodes start at their synch times, counted over all channels without a unit") {
-    AbfFileSpec spec = SimpleAbfSpec(1.83, 3, 10);
-    spec.synch = {{0, 20}, {2000, 20}, {4000, 20}};
-    AbfTestFile abf(spec);
+    AbfRecording recording = SimpleAbfRecording(1.83, 3, 10);
+    recording.synch = {{0, 20}, {2000, 20}, {4000, 20}};
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     double start = 0;
     REQUIRE(ABFSelectSweep(abf.Handle(), 3) == kAbfOk);
@@ -349,14 +364,14 @@ TEST_CASE("sweep lengths and starts by operation mode") {
     CHECK(start == doctest::Approx(4000 * 50e-6));  // 100 us between two samples of a channel
   }
   SUBCASE("synch lengths that add up to the data give the stored sweeps") {
-    AbfFileSpec spec = SimpleAbfSpec(2.0, 3, 10);
-    spec.samplesPerEpisode = 1000;  // what the protocol asked for, not what was stored
-    spec.synchTimeUnit = 10.0f;
-    spec.synch = {{0, 20}, {500, 20}, {1000, 20}};
-    spec.dacs = {AbfDacSpec{}};
-    spec.dacs[0].waveformEnable = 1;
-    spec.dacs[0].waveformSource = kAbfEpochWaveform;
-    AbfTestFile abf(spec);
+    AbfRecording recording = SimpleAbfRecording(2.0, 3, 10);
+    recording.samplesPerEpisode = 1000;  // what the protocol asked for, not what was stored
+    recording.synchTimeUnit = 10.0f;
+    recording.synch = {{0, 20}, {500, 20}, {1000, 20}};
+    recording.dacs = {AbfDacSetup{}};
+    recording.dacs[0].waveformEnable = 1;
+    recording.dacs[0].waveformSource = kAbfEpochWaveform;
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     const std::vector<double> third = abf.Sweep(3, 1);
     REQUIRE(third.size() == 10);
@@ -378,16 +393,17 @@ TEST_CASE("sweep lengths and starts by operation mode") {
     };
     for (const Case c : {Case{0.0f, 1}, Case{100.0f, 2}}) {
       CAPTURE(c.unit);
-      AbfFileSpec spec;
-      spec.operationMode = kAbfVariableLengthEvents;
-      spec.episodes = 2;
-      spec.synchTimeUnit = c.unit;
-      spec.synch = {{0, 3}, {9, 4}};
-      spec.channels.resize(std::size_t(c.channels));
+      AbfRecording recording;
+      recording.operationMode = kAbfVariableLengthEvents;
+      recording.episodes = 2;
+      recording.synchTimeUnit = c.unit;
+      recording.synch = {{0, 3}, {9, 4}};
+      recording.channels.resize(std::size_t(c.channels));
       for (int i = 0; i < 7; ++i) {
-        for (int k = 0; k < c.channels; ++k) spec.samples.push_back(std::int16_t(100 * k + i + 1));
+        for (int k = 0; k < c.channels; ++k)
+          recording.samples.push_back(std::int16_t(100 * k + i + 1));
       }
-      AbfTestFile abf(spec);
+      AbfTestFile abf(recording);
       REQUIRE(abf.OpenStatus() == kAbfOk);
       const std::vector<double> second = abf.Sweep(2, 0);
       REQUIRE(second.size() == 4);
@@ -396,28 +412,28 @@ TEST_CASE("sweep lengths and starts by operation mode") {
       CHECK(ABFGetSweepDuration(abf.Handle(), &duration) == kAbfOk);
       CHECK(duration == doctest::Approx(4 * 100e-6));
     }
-    AbfFileSpec spec;
-    spec.operationMode = kAbfVariableLengthEvents;
-    spec.episodes = 2;
-    spec.samples = {1, 2, 3};
-    AbfTestFile withoutSynch(spec);
+    AbfRecording recording;
+    recording.operationMode = kAbfVariableLengthEvents;
+    recording.episodes = 2;
+    recording.samples = {1, 2, 3};
+    AbfTestFile withoutSynch(recording);
     REQUIRE(withoutSynch.OpenStatus() == kAbfOk);
     REQUIRE(ABFSelectSweep(withoutSynch.Handle(), 1) == kAbfOk);
     int length = 0;
     CHECK(ABFGetSweepLength(withoutSynch.Handle(), &length) == kAbfCorrupted);
   }
   SUBCASE("gap-free data is one sweep, or none") {
-    AbfFileSpec spec = SimpleAbfSpec(1.83, 1, 40);
-    spec.operationMode = kAbfGapFree;
-    spec.episodes = 0;
-    AbfTestFile abf(spec);
+    AbfRecording recording = SimpleAbfRecording(1.83, 1, 40);
+    recording.operationMode = kAbfGapFree;
+    recording.episodes = 0;
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     CHECK(abf.Sweep(1, 0).size() == 40);
     double start = -1;
     CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
     CHECK(start == 0.0);
-    spec.samples.clear();
-    AbfTestFile empty(spec);
+    recording.samples.clear();
+    AbfTestFile empty(recording);
     int sweeps = -1;
     CHECK(ABFGetSweepCount(empty.Handle(), &sweeps) == kAbfOk);
     CHECK(sweeps == 0);
@@ -427,7 +443,7 @@ TEST_CASE("sweep lengths and starts by operation mode") {
     struct Case {
       const char* what;
       float startToStart;
-      std::vector<AbfUserListSpec> lists;
+      std::vector<AbfUserListSetup> lists;
       double third;
     };
     const Case cases[] = {
@@ -437,10 +453,10 @@ TEST_CASE("sweep lengths and starts by operation mode") {
     };
     for (const Case& c : cases) {
       CAPTURE(c.what);
-      AbfFileSpec spec = SimpleAbfSpec(2.0, 3, 10);
-      spec.episodeStartToStart = c.startToStart;
-      spec.userLists = c.lists;
-      AbfTestFile abf(spec);
+      AbfRecording recording = SimpleAbfRecording(2.0, 3, 10);
+      recording.episodeStartToStart = c.startToStart;
+      recording.userLists = c.lists;
+      AbfTestFile abf(recording);
       REQUIRE(abf.OpenStatus() == kAbfOk);
       REQUIRE(ABFSelectSweep(abf.Handle(), 3) == kAbfOk);
       double start = 0;
@@ -449,12 +465,12 @@ TEST_CASE("sweep lengths and starts by operation mode") {
     }
   }
   SUBCASE("a triggered episode counts from the first synch time") {
-    AbfFileSpec spec = SimpleAbfSpec(2.0, 3, 10);
-    spec.synchTimeUnit = 1000.0f;
-    spec.synch = {{500, 20}, {900, 20}, {1300, 20}};
-    spec.triggerAction = 1;
-    spec.episodeStartToStart = 2.0f;
-    AbfTestFile abf(spec);
+    AbfRecording recording = SimpleAbfRecording(2.0, 3, 10);
+    recording.synchTimeUnit = 1000.0f;
+    recording.synch = {{500, 20}, {900, 20}, {1300, 20}};
+    recording.triggerAction = 1;
+    recording.episodeStartToStart = 2.0f;
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     double start = 0;
     REQUIRE(ABFSelectSweep(abf.Handle(), 1) == kAbfOk);
@@ -467,10 +483,10 @@ TEST_CASE("sweep lengths and starts by operation mode") {
 }
 
 TEST_CASE("tags") {
-  AbfFileSpec spec = SimpleAbfSpec(2.0, 1, 10);
-  spec.synchTimeUnit = 20.0f;
-  spec.tags = {{100, "drug on   ", kAbfCommentTag, 3}, {250, "", kAbfTimeTag, -2}};
-  AbfTestFile abf(spec);
+  AbfRecording recording = SimpleAbfRecording(2.0, 1, 10);
+  recording.synchTimeUnit = 20.0f;
+  recording.tags = {{100, "drug on   ", kAbfCommentTag, 3}, {250, "", kAbfTimeTag, -2}};
+  AbfTestFile abf(recording);
   REQUIRE(abf.OpenStatus() == kAbfOk);
   ABFHandle* h = abf.Handle();
   int count = 0, type = 0, index = 0;
@@ -491,7 +507,7 @@ TEST_CASE("tags") {
   CHECK(ABFGetTagTime(h, 2, &time) == kAbfBadTag);
   CHECK(ABFGetTagType(h, -1, &type) == kAbfBadTag);
 
-  AbfTestFile untagged(SimpleAbfSpec(2.0, 1, 10));
+  AbfTestFile untagged(SimpleAbfRecording(2.0, 1, 10));
   CHECK(ABFGetTagCount(untagged.Handle(), &count) == kAbfOk);
   CHECK(count == 0);
   CHECK(ABFGetTagTime(untagged.Handle(), 0, &time) == kAbfBadTag);
@@ -512,10 +528,10 @@ TEST_CASE("the file signature and the recording's start") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.date);
-    AbfFileSpec spec = SimpleAbfSpec(c.version, 1, 4);
-    spec.startDate = c.date;
-    spec.startTime = c.time;
-    const std::vector<std::uint8_t> bytes = BuildAbf(spec);
+    AbfRecording recording = SimpleAbfRecording(c.version, 1, 4);
+    recording.startDate = c.date;
+    recording.startTime = c.time;
+    const std::vector<std::uint8_t> bytes = BuildAbf(recording);
     AbfTestFile abf(bytes);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     std::uint64_t fileTime = 1;

@@ -8,23 +8,23 @@ namespace {
 
 // One channel, sweeps of 64 samples of which the first (1/64 of the sweep) precedes the epochs,
 // and DAC 0 in volts putting out its epochs.
-AbfFileSpec StimulusSpec(double version = 2.0, int sweeps = 1) {
-  AbfFileSpec spec;
-  spec.version = version;
-  spec.episodes = sweeps;
-  spec.samples.assign(std::size_t(64 * sweeps), 0);
-  AbfDacSpec dac;
+AbfRecording StimulusSetup(double version = 2.0, int sweeps = 1) {
+  AbfRecording recording;
+  recording.version = version;
+  recording.episodes = sweeps;
+  recording.samples.assign(std::size_t(64 * sweeps), 0);
+  AbfDacSetup dac;
   dac.units = "V";
   dac.waveformEnable = 1;
   dac.waveformSource = kAbfEpochWaveform;
-  spec.dacs = {dac, dac};
-  spec.dacs[1].waveformEnable = 0;
-  return spec;
+  recording.dacs = {dac, dac};
+  recording.dacs[1].waveformEnable = 0;
+  return recording;
 }
 
-AbfEpochSpec Epoch(int epoch, std::int16_t type, float level, std::int32_t duration,
-                   std::int32_t period = 0, std::int32_t width = 0) {
-  AbfEpochSpec e;
+AbfEpochSetup Epoch(int epoch, std::int16_t type, float level, std::int32_t duration,
+                    std::int32_t period = 0, std::int32_t width = 0) {
+  AbfEpochSetup e;
   e.epoch = epoch;
   e.type = type;
   e.initLevel = level;
@@ -43,7 +43,7 @@ std::vector<double> Head(const std::vector<double>& values, std::size_t from, st
 TEST_CASE("epochs make steps, ramps and trains") {
   struct Case {
     const char* what;
-    std::vector<AbfEpochSpec> epochs;
+    std::vector<AbfEpochSetup> epochs;
     std::vector<double> expected;  // from the first sample after the one before the epochs
   };
   const Case cases[] = {
@@ -71,10 +71,10 @@ TEST_CASE("epochs make steps, ramps and trains") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);
-    AbfFileSpec spec = StimulusSpec();
-    spec.dacs[0].holdingLevel = -1.0f;
-    spec.epochs = c.epochs;
-    AbfTestFile abf(spec);
+    AbfRecording recording = StimulusSetup();
+    recording.dacs[0].holdingLevel = -1.0f;
+    recording.epochs = c.epochs;
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     std::vector<double> values;
     REQUIRE(abf.Stimulus(1, 0, &values) == kAbfOk);
@@ -88,20 +88,20 @@ TEST_CASE("epochs make steps, ramps and trains") {
   }
 
   SUBCASE("epochs longer than the sweep are cut at its end") {
-    AbfFileSpec spec = StimulusSpec();
-    spec.epochs = {Epoch(0, kAbfEpochRamp, 630, 630), Epoch(1, kAbfEpochStep, 9, 1000)};
-    AbfTestFile abf(spec);
+    AbfRecording recording = StimulusSetup();
+    recording.epochs = {Epoch(0, kAbfEpochRamp, 630, 630), Epoch(1, kAbfEpochStep, 9, 1000)};
+    AbfTestFile abf(recording);
     std::vector<double> values;
     REQUIRE(abf.Stimulus(1, 0, &values) == kAbfOk);
     CHECK(values.size() == 64);
     CHECK(values[63] == doctest::Approx(62.0));
   }
   SUBCASE("the level unit of the DAC applies") {
-    AbfFileSpec spec = StimulusSpec();
-    spec.dacs[0].units = "mV";
-    spec.dacs[0].holdingLevel = -70.0f;
-    spec.epochs = {Epoch(0, kAbfEpochStep, 20, 2)};
-    AbfTestFile abf(spec);
+    AbfRecording recording = StimulusSetup();
+    recording.dacs[0].units = "mV";
+    recording.dacs[0].holdingLevel = -70.0f;
+    recording.epochs = {Epoch(0, kAbfEpochStep, 20, 2)};
+    AbfTestFile abf(recording);
     std::vector<double> values;
     REQUIRE(abf.Stimulus(1, 0, &values) == kAbfOk);
     CHECK(values[0] == doctest::Approx(-0.070));
@@ -111,14 +111,14 @@ TEST_CASE("epochs make steps, ramps and trains") {
 
 TEST_CASE("levels and durations change from sweep to sweep") {
   SUBCASE("increments, and the level held between sweeps") {
-    AbfFileSpec spec = StimulusSpec(2.0, 3);
-    spec.dacs[0].interEpisodeLevel = 1;
-    spec.dacs[0].holdingLevel = -5.0f;
-    AbfEpochSpec step = Epoch(0, kAbfEpochStep, 1, 2);
+    AbfRecording recording = StimulusSetup(2.0, 3);
+    recording.dacs[0].interEpisodeLevel = 1;
+    recording.dacs[0].holdingLevel = -5.0f;
+    AbfEpochSetup step = Epoch(0, kAbfEpochStep, 1, 2);
     step.levelInc = 1;
     step.durationInc = 3;
-    spec.epochs = {step, Epoch(1, kAbfEpochPulseTrain, 50, 4, 2, 1)};
-    AbfTestFile abf(spec);
+    recording.epochs = {step, Epoch(1, kAbfEpochPulseTrain, 50, 4, 2, 1)};
+    AbfTestFile abf(recording);
     std::vector<double> values;
     REQUIRE(abf.Stimulus(1, 0, &values) == kAbfOk);
     CHECK(values[0] == -5.0);  // the first sweep starts at the holding level
@@ -136,10 +136,10 @@ TEST_CASE("levels and durations change from sweep to sweep") {
   SUBCASE("user lists give a value per sweep, repeated or held at the end") {
     for (const std::int16_t repeat : {0, 1}) {
       CAPTURE(repeat);
-      AbfFileSpec spec = StimulusSpec(1.83, 4);
-      spec.epochs = {Epoch(0, kAbfEpochStep, 99, 2)};
-      spec.userLists = {{0, kAbfListEpochLevel, repeat, "5, 6"}};
-      AbfTestFile abf(spec);
+      AbfRecording recording = StimulusSetup(1.83, 4);
+      recording.epochs = {Epoch(0, kAbfEpochStep, 99, 2)};
+      recording.userLists = {{0, kAbfListEpochLevel, repeat, "5, 6"}};
+      AbfTestFile abf(recording);
       REQUIRE(abf.OpenStatus() == kAbfOk);
       std::vector<double> levels;
       for (int sweep = 1; sweep <= 4; ++sweep) {
@@ -152,26 +152,26 @@ TEST_CASE("levels and durations change from sweep to sweep") {
     }
   }
   SUBCASE("user lists of durations and of the holding level") {
-    AbfFileSpec spec = StimulusSpec(2.0, 2);
-    spec.epochs = {Epoch(0, kAbfEpochStep, 3, 1)};
-    spec.userLists = {{0, kAbfListEpochDuration, 0, "2 4"}};
-    AbfTestFile durations(spec);
+    AbfRecording recording = StimulusSetup(2.0, 2);
+    recording.epochs = {Epoch(0, kAbfEpochStep, 3, 1)};
+    recording.userLists = {{0, kAbfListEpochDuration, 0, "2 4"}};
+    AbfTestFile durations(recording);
     std::vector<double> values;
     REQUIRE(durations.Stimulus(2, 0, &values) == kAbfOk);
     CHECK(Head(values, 0, 6) == std::vector<double>{0, 3, 3, 3, 3, 0});
 
-    spec.userLists = {{0, kAbfListHoldingLevel, 0, "-1,-2"}};
-    AbfTestFile holding(spec);
+    recording.userLists = {{0, kAbfListHoldingLevel, 0, "-1,-2"}};
+    AbfTestFile holding(recording);
     REQUIRE(holding.Stimulus(2, 0, &values) == kAbfOk);
     CHECK(Head(values, 0, 3) == std::vector<double>{-2, 3, -2});
   }
   SUBCASE("alternating outputs: DAC 0 on odd sweeps, DAC 1 on even ones") {
-    AbfFileSpec spec = StimulusSpec(2.0, 2);
-    spec.alternateDacOutput = 1;
-    spec.dacs[1].waveformEnable = 1;
-    spec.epochs = {Epoch(0, kAbfEpochStep, 4, 2), Epoch(0, kAbfEpochStep, 8, 2)};
-    spec.epochs[1].dac = 1;
-    AbfTestFile abf(spec);
+    AbfRecording recording = StimulusSetup(2.0, 2);
+    recording.alternateDacOutput = 1;
+    recording.dacs[1].waveformEnable = 1;
+    recording.epochs = {Epoch(0, kAbfEpochStep, 4, 2), Epoch(0, kAbfEpochStep, 8, 2)};
+    recording.epochs[1].dac = 1;
+    AbfTestFile abf(recording);
     std::vector<double> values;
     REQUIRE(abf.Stimulus(1, 0, &values) == kAbfOk);
     CHECK(values[1] == 4.0);
@@ -187,26 +187,26 @@ TEST_CASE("levels and durations change from sweep to sweep") {
 TEST_CASE("a stimulus that was not put out is refused") {
   struct Case {
     const char* what;
-    AbfFileSpec spec;
+    AbfRecording recording;
     int dac;
     int status;
     int source;  // what ABFGetWaveformSource reports
   };
-  AbfFileSpec gapFree = StimulusSpec();
+  AbfRecording gapFree = StimulusSetup();
   gapFree.operationMode = kAbfGapFree;
   gapFree.episodes = 0;
-  AbfFileSpec noSource = StimulusSpec();
+  AbfRecording noSource = StimulusSetup();
   noSource.dacs[0].waveformSource = kAbfNoWaveform;
-  AbfFileSpec disabled = StimulusSpec();
+  AbfRecording disabled = StimulusSetup();
   disabled.dacs[1].waveformSource = kAbfEpochWaveform;  // a source, but the output is off
-  AbfFileSpec fourDacs = StimulusSpec();
+  AbfRecording fourDacs = StimulusSetup();
   fourDacs.dacs.resize(4);
-  AbfFileSpec version1Train = StimulusSpec(1.83);
+  AbfRecording version1Train = StimulusSetup(1.83);
   version1Train.epochs = {Epoch(0, kAbfEpochPulseTrain, 1, 10)};  // version 1.x has no periods
-  AbfFileSpec noDacFile = StimulusSpec(1.83);
+  AbfRecording noDacFile = StimulusSetup(1.83);
   noDacFile.dacs[0].waveformSource = kAbfDacFileWaveform;  // a DAC file placed nowhere
   const Case cases[] = {
-      {"DAC 8", StimulusSpec(), 8, kAbfBadChannel, -1},
+      {"DAC 8", StimulusSetup(), 8, kAbfBadChannel, -1},
       {"not episodic", gapFree, 0, kAbfStimulusDisabled, kAbfNoWaveform},
       {"no waveform source", noSource, 0, kAbfStimulusDisabled, kAbfNoWaveform},
       {"a source whose output is off", disabled, 1, kAbfStimulusDisabled, kAbfNoWaveform},
@@ -216,7 +216,7 @@ TEST_CASE("a stimulus that was not put out is refused") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);
-    AbfTestFile abf(c.spec);
+    AbfTestFile abf(c.recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     std::vector<double> values;
     CHECK(abf.Stimulus(1, c.dac, &values) == c.status);
@@ -224,7 +224,7 @@ TEST_CASE("a stimulus that was not put out is refused") {
     ABFGetWaveformSource(abf.Handle(), c.dac, &source);
     CHECK(source == c.source);
   }
-  AbfTestFile abf(StimulusSpec());
+  AbfTestFile abf(StimulusSetup());
   double value = 0;
   CHECK(ABFReadStimulus(abf.Handle(), 0, &value) == kAbfNoSweepSelected);
 }
@@ -247,19 +247,19 @@ TEST_CASE("a DAC file holds converter counts of the first channel of each instan
   for (const Case& c : cases) {
     CAPTURE(c.version);
     CAPTURE(c.sweep);
-    AbfFileSpec spec = StimulusSpec(c.version, 2);
-    spec.channels.resize(2);
-    spec.channels[1].physical = 1;
-    spec.samples.assign(2 * 64 * 2, 0);
-    AbfDacSpec& dac = spec.dacs[0];
+    AbfRecording recording = StimulusSetup(c.version, 2);
+    recording.channels.resize(2);
+    recording.channels[1].physical = 1;
+    recording.samples.assign(2 * 64 * 2, 0);
+    AbfDacSetup& dac = recording.dacs[0];
     dac.units = "mV";
     dac.waveformSource = kAbfDacFileWaveform;
     dac.scaleFactor = 20.0f;
     dac.fileScale = 100.0f;  // the counts are already the converter's, so this stays unused
     dac.fileEpisodes = 1;    // the old layout repeats its one stored sweep
     dac.placeDacFile = true;
-    spec.dacFileSamples = counts;
-    AbfTestFile abf(spec);
+    recording.dacFileSamples = counts;
+    AbfTestFile abf(recording);
     REQUIRE(abf.OpenStatus() == kAbfOk);
     std::vector<double> values;
     REQUIRE(abf.Stimulus(c.sweep, 0, &values) == kAbfOk);

@@ -15,7 +15,7 @@ class AbfTestFile {
     REQUIRE(ABFCreate(&handle_) == kAbfOk);
     status_ = ABFOpen(handle_, file_.Path().c_str());
   }
-  explicit AbfTestFile(const AbfFileSpec& spec) : AbfTestFile(BuildAbf(spec)) {}
+  explicit AbfTestFile(const AbfRecording& recording) : AbfTestFile(BuildAbf(recording)) {}
   AbfTestFile(const AbfTestFile&) = delete;
   AbfTestFile& operator=(const AbfTestFile&) = delete;
   ~AbfTestFile() { ABFDestroy(handle_); }

@@ -17,40 +17,43 @@ std::int32_t Place(ByteWriter& file, const std::vector<std::uint8_t>& bytes) {
   return std::int32_t(block);
 }
 
-std::vector<std::uint8_t> SampleBytes(const AbfFileSpec& spec) {
+std::vector<std::uint8_t> SampleBytes(const AbfRecording& recording) {
   ByteWriter data;
-  if (spec.dataFormat != 0) {
-    for (std::size_t i = 0; i < spec.floatSamples.size(); ++i) {
-      data.PutFloat32(4 * i, spec.floatSamples[i]);
+  if (recording.dataFormat != 0) {
+    for (std::size_t i = 0; i < recording.floatSamples.size(); ++i) {
+      data.PutFloat32(4 * i, recording.floatSamples[i]);
     }
   } else {
-    for (std::size_t i = 0; i < spec.samples.size(); ++i) data.PutInt16(2 * i, spec.samples[i]);
+    for (std::size_t i = 0; i < recording.samples.size(); ++i)
+      data.PutInt16(2 * i, recording.samples[i]);
   }
   return data.Bytes();
 }
 
-std::int32_t SampleCount(const AbfFileSpec& spec) {
-  if (spec.actualAcqLength >= 0) return spec.actualAcqLength;
-  return std::int32_t(spec.dataFormat != 0 ? spec.floatSamples.size() : spec.samples.size());
+std::int32_t SampleCount(const AbfRecording& recording) {
+  if (recording.actualAcqLength >= 0) return recording.actualAcqLength;
+  return std::int32_t(recording.dataFormat != 0 ? recording.floatSamples.size()
+                                                : recording.samples.size());
 }
 
-std::int32_t SamplesPerEpisode(const AbfFileSpec& spec) {
-  if (spec.samplesPerEpisode != 0 || spec.episodes == 0) return spec.samplesPerEpisode;
-  return SampleCount(spec) / spec.episodes;
+std::int32_t SamplesPerEpisode(const AbfRecording& recording) {
+  if (recording.samplesPerEpisode != 0 || recording.episodes == 0)
+    return recording.samplesPerEpisode;
+  return SampleCount(recording) / recording.episodes;
 }
 
-std::vector<std::uint8_t> SynchBytes(const AbfFileSpec& spec) {
+std::vector<std::uint8_t> SynchBytes(const AbfRecording& recording) {
   ByteWriter synch;
-  for (std::size_t i = 0; i < spec.synch.size(); ++i) {
-    synch.PutInt32(8 * i, spec.synch[i].first).PutInt32(8 * i + 4, spec.synch[i].second);
+  for (std::size_t i = 0; i < recording.synch.size(); ++i) {
+    synch.PutInt32(8 * i, recording.synch[i].first).PutInt32(8 * i + 4, recording.synch[i].second);
   }
   return synch.Bytes();
 }
 
-std::vector<std::uint8_t> TagBytes(const AbfFileSpec& spec) {
+std::vector<std::uint8_t> TagBytes(const AbfRecording& recording) {
   ByteWriter tags;
-  for (std::size_t i = 0; i < spec.tags.size(); ++i) {
-    const AbfTagSpec& tag = spec.tags[i];
+  for (std::size_t i = 0; i < recording.tags.size(); ++i) {
+    const AbfTagSetup& tag = recording.tags[i];
     tags.PutInt32(64 * i, tag.time)
         .PutText(64 * i + 4, tag.comment, 56)
         .PutInt16(64 * i + 60, tag.type)
@@ -59,10 +62,10 @@ std::vector<std::uint8_t> TagBytes(const AbfFileSpec& spec) {
   return tags.Bytes();
 }
 
-std::vector<std::uint8_t> DeltaBytes(const AbfFileSpec& spec) {
+std::vector<std::uint8_t> DeltaBytes(const AbfRecording& recording) {
   ByteWriter deltas;
-  for (std::size_t i = 0; i < spec.deltas.size(); ++i) {
-    const AbfDeltaSpec& delta = spec.deltas[i];
+  for (std::size_t i = 0; i < recording.deltas.size(); ++i) {
+    const AbfDeltaSetup& delta = recording.deltas[i];
     deltas.PutInt32(12 * i, delta.time).PutInt32(12 * i + 4, delta.identifier);
     if (delta.identifier == 4 || delta.identifier == 6) {
       deltas.PutInt32(12 * i + 8, std::int32_t(delta.value));
@@ -87,54 +90,54 @@ std::vector<std::uint8_t> TextSection(const char* magic, const std::vector<std::
   return section.Bytes();
 }
 
-std::vector<std::uint8_t> DacFileBytes(const AbfFileSpec& spec) {
+std::vector<std::uint8_t> DacFileBytes(const AbfRecording& recording) {
   ByteWriter dacFile;
-  for (std::size_t i = 0; i < spec.dacFileSamples.size(); ++i) {
-    dacFile.PutInt16(2 * i, spec.dacFileSamples[i]);
+  for (std::size_t i = 0; i < recording.dacFileSamples.size(); ++i) {
+    dacFile.PutInt16(2 * i, recording.dacFileSamples[i]);
   }
   return dacFile.Bytes();
 }
 
 // ---- Version 1.x ----------------------------------------------------------------------------
 
-std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
-  const int minor = int(std::lround((spec.version - 1.0) * 1000.0));
+std::vector<std::uint8_t> BuildVersion1(const AbfRecording& recording) {
+  const int minor = int(std::lround((recording.version - 1.0) * 1000.0));
   const bool longHeader = minor > 500;
   const bool oldTelegraph = minor < 650;
   const std::size_t headerSize = longHeader ? 6144 : 2048;
-  const int n = int(spec.channels.size());
+  const int n = int(recording.channels.size());
 
   ByteWriter file;
   file.Resize(headerSize);
   file.PutText(0, "ABF ", 4)
-      .PutFloat32(4, float(spec.version))
-      .PutInt16(8, spec.operationMode)
-      .PutInt32(10, SampleCount(spec))
-      .PutInt32(16, spec.episodes)
-      .PutUInt32(20, spec.startDate)
-      .PutUInt32(24, spec.startTime)
-      .PutInt16(100, spec.dataFormat)
+      .PutFloat32(4, float(recording.version))
+      .PutInt16(8, recording.operationMode)
+      .PutInt32(10, SampleCount(recording))
+      .PutInt32(16, recording.episodes)
+      .PutUInt32(20, recording.startDate)
+      .PutUInt32(24, recording.startTime)
+      .PutInt16(100, recording.dataFormat)
       .PutInt16(120, std::int16_t(n))
-      .PutFloat32(122, spec.sampleIntervalUs / float(n > 0 ? n : 1))
-      .PutFloat32(130, spec.synchTimeUnit)
-      .PutInt32(138, SamplesPerEpisode(spec))
-      .PutInt16(170, spec.triggerAction)
-      .PutFloat32(178, spec.episodeStartToStart)
-      .PutFloat32(182, spec.runStartToStart)
-      .PutInt32(190, spec.averageCount)
-      .PutFloat32(244, spec.adcRange)
-      .PutFloat32(248, spec.dacRange)
-      .PutInt32(252, spec.adcResolution)
-      .PutInt32(256, spec.dacResolution)
-      .PutInt16(260, spec.experimentType)
-      .PutText(294, spec.creator, 16)
-      .PutInt16(1410, spec.signalType)
-      .PutInt16(1934, spec.pnPosition)
-      .PutFloat32(1946, spec.pnSettlingTime)
-      .PutFloat32(1950, spec.pnInterpulse);
+      .PutFloat32(122, recording.sampleIntervalUs / float(n > 0 ? n : 1))
+      .PutFloat32(130, recording.synchTimeUnit)
+      .PutInt32(138, SamplesPerEpisode(recording))
+      .PutInt16(170, recording.triggerAction)
+      .PutFloat32(178, recording.episodeStartToStart)
+      .PutFloat32(182, recording.runStartToStart)
+      .PutInt32(190, recording.averageCount)
+      .PutFloat32(244, recording.adcRange)
+      .PutFloat32(248, recording.dacRange)
+      .PutInt32(252, recording.adcResolution)
+      .PutInt32(256, recording.dacResolution)
+      .PutInt16(260, recording.experimentType)
+      .PutText(294, recording.creator, 16)
+      .PutInt16(1410, recording.signalType)
+      .PutInt16(1934, recording.pnPosition)
+      .PutFloat32(1946, recording.pnSettlingTime)
+      .PutFloat32(1950, recording.pnInterpulse);
   bool telegraphPlaced = false;
   for (int i = 0; i < n; ++i) {
-    const AbfChannelSpec& c = spec.channels[std::size_t(i)];
+    const AbfChannelSetup& c = recording.channels[std::size_t(i)];
     const std::size_t p = std::size_t(c.physical);
     file.PutInt16(410 + 2 * std::size_t(i), std::int16_t(c.physical))
         .PutInt16(378 + 2 * p, c.logical)
@@ -163,17 +166,17 @@ std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
           .PutFloat32(4640 + 4 * p, c.telegraphFilter);
     }
   }
-  for (std::size_t d = 0; d < spec.dacs.size() && d < 4; ++d) {
-    const AbfDacSpec& dac = spec.dacs[d];
+  for (std::size_t d = 0; d < recording.dacs.size() && d < 4; ++d) {
+    const AbfDacSetup& dac = recording.dacs[d];
     file.PutText(1306 + 10 * d, dac.name, 10)
         .PutText(1346 + 8 * d, dac.units, 8)
         .PutFloat32(1378 + 4 * d, dac.scaleFactor)
         .PutFloat32(1394 + 4 * d, dac.holdingLevel);
   }
   if (longHeader) {
-    file.PutText(5154, spec.comment, 128).PutInt16(5876, spec.alternateDacOutput);
-    for (std::size_t d = 0; d < spec.dacs.size() && d < 2; ++d) {
-      const AbfDacSpec& dac = spec.dacs[d];
+    file.PutText(5154, recording.comment, 128).PutInt16(5876, recording.alternateDacOutput);
+    for (std::size_t d = 0; d < recording.dacs.size() && d < 2; ++d) {
+      const AbfDacSetup& dac = recording.dacs[d];
       file.PutInt16(2296 + 2 * d, dac.waveformEnable)
           .PutInt16(2300 + 2 * d, dac.waveformSource)
           .PutInt16(2304 + 2 * d, dac.interEpisodeLevel)
@@ -186,10 +189,10 @@ std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
           .PutFloat32(3304 + 4 * d, dac.postTrainPeriod)
           .PutFloat32(3312 + 4 * d, dac.postTrainLevel);
     }
-    if (!spec.dacs.empty()) {
-      file.PutInt16(1936, spec.dacs[0].pnPolarity).PutInt16(1938, spec.dacs[0].pnPulses);
+    if (!recording.dacs.empty()) {
+      file.PutInt16(1936, recording.dacs[0].pnPolarity).PutInt16(1938, recording.dacs[0].pnPulses);
     }
-    for (const AbfEpochSpec& e : spec.epochs) {
+    for (const AbfEpochSetup& e : recording.epochs) {
       const std::size_t d = std::size_t(e.dac), k = std::size_t(e.epoch);
       file.PutInt16(2308 + 20 * d + 2 * k, e.type)
           .PutFloat32(2348 + 40 * d + 4 * k, e.initLevel)
@@ -197,7 +200,7 @@ std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
           .PutInt32(2508 + 40 * d + 4 * k, e.initDuration)
           .PutInt32(2588 + 40 * d + 4 * k, e.durationInc);
     }
-    for (const AbfUserListSpec& list : spec.userLists) {
+    for (const AbfUserListSetup& list : recording.userLists) {
       const std::size_t l = std::size_t(list.list);
       file.PutInt16(3360 + 2 * l, 1)
           .PutInt16(3368 + 2 * l, list.parameter)
@@ -206,9 +209,9 @@ std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
     }
   } else {
     // The single DAC of the old layout is DAC 0.
-    file.PutText(310, spec.comment, 56).PutInt16(1440, 0);
-    if (!spec.dacs.empty()) {
-      const AbfDacSpec& dac = spec.dacs[0];
+    file.PutText(310, recording.comment, 56).PutInt16(1440, 0);
+    if (!recording.dacs.empty()) {
+      const AbfDacSetup& dac = recording.dacs[0];
       file.PutInt16(1438, dac.waveformEnable != 0 ? dac.waveformSource : 0)
           .PutInt16(1442, dac.interEpisodeLevel)
           .PutInt32(64, dac.fileEpisodes)
@@ -226,7 +229,7 @@ std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
           .PutInt16(1938, dac.pnPulses)
           .PutFloat32(1942, dac.pnHoldingLevel);
     }
-    for (const AbfEpochSpec& e : spec.epochs) {
+    for (const AbfEpochSetup& e : recording.epochs) {
       const std::size_t k = std::size_t(e.epoch);
       file.PutInt16(1444 + 2 * k, e.type)
           .PutFloat32(1464 + 4 * k, e.initLevel)
@@ -234,27 +237,30 @@ std::vector<std::uint8_t> BuildVersion1(const AbfFileSpec& spec) {
           .PutInt16(1544 + 2 * k, std::int16_t(e.initDuration))
           .PutInt16(1564 + 2 * k, std::int16_t(e.durationInc));
     }
-    for (const AbfUserListSpec& list : spec.userLists) {
+    for (const AbfUserListSetup& list : recording.userLists) {
       file.PutInt16(1966, 1).PutInt16(1762, list.parameter).PutText(1764, list.values, 80);
     }
   }
 
-  file.PutInt32(40, Place(file, SampleBytes(spec)));
-  if (!spec.synch.empty()) {
-    file.PutInt32(92, Place(file, SynchBytes(spec))).PutInt32(96, std::int32_t(spec.synch.size()));
+  file.PutInt32(40, Place(file, SampleBytes(recording)));
+  if (!recording.synch.empty()) {
+    file.PutInt32(92, Place(file, SynchBytes(recording)))
+        .PutInt32(96, std::int32_t(recording.synch.size()));
   }
-  if (!spec.tags.empty()) {
-    file.PutInt32(44, Place(file, TagBytes(spec))).PutInt32(48, std::int32_t(spec.tags.size()));
+  if (!recording.tags.empty()) {
+    file.PutInt32(44, Place(file, TagBytes(recording)))
+        .PutInt32(48, std::int32_t(recording.tags.size()));
   }
-  if (!spec.deltas.empty()) {
-    file.PutInt32(72, Place(file, DeltaBytes(spec))).PutInt32(76, std::int32_t(spec.deltas.size()));
+  if (!recording.deltas.empty()) {
+    file.PutInt32(72, Place(file, DeltaBytes(recording)))
+        .PutInt32(76, std::int32_t(recording.deltas.size()));
   }
-  if (!spec.annotations.empty()) {
-    file.PutInt32(108, Place(file, TextSection("ANNO", spec.annotations)))
-        .PutInt32(112, std::int32_t(spec.annotations.size()));
+  if (!recording.annotations.empty()) {
+    file.PutInt32(108, Place(file, TextSection("ANNO", recording.annotations)))
+        .PutInt32(112, std::int32_t(recording.annotations.size()));
   }
-  if (!longHeader && !spec.dacs.empty() && spec.dacs[0].placeDacFile) {
-    file.PutInt32(60, Place(file, DacFileBytes(spec)));
+  if (!longHeader && !recording.dacs.empty() && recording.dacs[0].placeDacFile) {
+    file.PutInt32(60, Place(file, DacFileBytes(recording)));
   }
   return file.Bytes();
 }
@@ -296,31 +302,31 @@ void PutSection(ByteWriter& file, int section, std::int32_t block, std::uint32_t
   file.PutUInt32(at, std::uint32_t(block)).PutUInt32(at + 4, entrySize).PutInt64(at + 8, count);
 }
 
-std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
+std::vector<std::uint8_t> BuildVersion2(const AbfRecording& recording) {
   StringTable strings;
   strings.Add("Acquirer");
   ByteWriter protocol;
   protocol.Resize(512);
-  protocol.PutInt16(0, spec.operationMode)
-      .PutFloat32(2, spec.sampleIntervalUs)
-      .PutFloat32(14, spec.synchTimeUnit)
-      .PutInt32(22, SamplesPerEpisode(spec))
-      .PutInt16(54, spec.triggerAction)
-      .PutFloat32(62, spec.episodeStartToStart)
-      .PutFloat32(66, spec.runStartToStart)
-      .PutInt32(70, spec.averageCount)
-      .PutFloat32(110, spec.adcRange)
-      .PutFloat32(114, spec.dacRange)
-      .PutInt32(118, spec.adcResolution)
-      .PutInt32(122, spec.dacResolution)
-      .PutInt16(126, spec.experimentType)
-      .PutInt32(132, strings.Add(spec.comment))
-      .PutInt16(138, spec.signalType)
-      .PutInt16(182, spec.alternateDacOutput);
+  protocol.PutInt16(0, recording.operationMode)
+      .PutFloat32(2, recording.sampleIntervalUs)
+      .PutFloat32(14, recording.synchTimeUnit)
+      .PutInt32(22, SamplesPerEpisode(recording))
+      .PutInt16(54, recording.triggerAction)
+      .PutFloat32(62, recording.episodeStartToStart)
+      .PutFloat32(66, recording.runStartToStart)
+      .PutInt32(70, recording.averageCount)
+      .PutFloat32(110, recording.adcRange)
+      .PutFloat32(114, recording.dacRange)
+      .PutInt32(118, recording.adcResolution)
+      .PutInt32(122, recording.dacResolution)
+      .PutInt16(126, recording.experimentType)
+      .PutInt32(132, strings.Add(recording.comment))
+      .PutInt16(138, recording.signalType)
+      .PutInt16(182, recording.alternateDacOutput);
 
   ByteWriter adc;
-  for (std::size_t i = 0; i < spec.channels.size(); ++i) {
-    const AbfChannelSpec& c = spec.channels[i];
+  for (std::size_t i = 0; i < recording.channels.size(); ++i) {
+    const AbfChannelSetup& c = recording.channels[i];
     const std::size_t r = 128 * i;
     adc.Resize(r + 128);
     adc.PutInt16(r + 2, c.telegraphEnable)
@@ -341,8 +347,8 @@ std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
         .PutInt32(r + 78, strings.Add(c.units));
   }
   ByteWriter dac;
-  for (std::size_t d = 0; d < spec.dacs.size(); ++d) {
-    const AbfDacSpec& v = spec.dacs[d];
+  for (std::size_t d = 0; d < recording.dacs.size(); ++d) {
+    const AbfDacSetup& v = recording.dacs[d];
     const std::size_t r = 256 * d;
     dac.Resize(r + 256);
     dac.PutFloat32(r + 8, v.scaleFactor)
@@ -370,21 +376,22 @@ std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
         .PutInt16(r + 114, v.ltpUsage)
         .PutInt16(r + 116, v.ltpPresynapticPulses);
     if (d == 0) {
-      dac.PutInt16(102, spec.pnPosition)
-          .PutFloat32(106, spec.pnSettlingTime)
-          .PutFloat32(110, spec.pnInterpulse);
+      dac.PutInt16(102, recording.pnPosition)
+          .PutFloat32(106, recording.pnSettlingTime)
+          .PutFloat32(110, recording.pnInterpulse);
     }
   }
   ByteWriter epochPerDac;
   ByteWriter epoch;
-  int epochRecords = spec.epochRecords;
+  int epochRecords = recording.epochRecords;
   if (epochRecords < 0) {
     epochRecords = 0;
-    for (const AbfEpochSpec& e : spec.epochs) epochRecords = std::max(epochRecords, e.epoch + 1);
+    for (const AbfEpochSetup& e : recording.epochs)
+      epochRecords = std::max(epochRecords, e.epoch + 1);
   }
   epoch.Resize(32 * std::size_t(epochRecords));
-  for (std::size_t i = 0; i < spec.epochs.size(); ++i) {
-    const AbfEpochSpec& e = spec.epochs[i];
+  for (std::size_t i = 0; i < recording.epochs.size(); ++i) {
+    const AbfEpochSetup& e = recording.epochs[i];
     const std::size_t r = 48 * i;
     epochPerDac.Resize(r + 48);
     epochPerDac.PutInt16(r + 0, std::int16_t(e.epoch))
@@ -402,8 +409,8 @@ std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
     }
   }
   ByteWriter userList;
-  for (std::size_t i = 0; i < spec.userLists.size(); ++i) {
-    const AbfUserListSpec& list = spec.userLists[i];
+  for (std::size_t i = 0; i < recording.userLists.size(); ++i) {
+    const AbfUserListSetup& list = recording.userLists[i];
     const std::size_t r = 64 * std::size_t(list.list);
     userList.Resize(std::max(userList.Size(), r + 64));
     userList.PutInt16(r + 0, std::int16_t(list.list))
@@ -414,48 +421,51 @@ std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
 
   ByteWriter file;
   file.Resize(512);
-  const int minor = int(std::lround((spec.version - 2.0) * 100.0));
+  const int minor = int(std::lround((recording.version - 2.0) * 100.0));
   file.PutText(0, "ABF2", 4)
       .PutUInt8(6, std::uint8_t(minor))
       .PutUInt8(7, 2)
-      .PutInt32(12, spec.episodes)
-      .PutUInt32(16, spec.startDate)
-      .PutUInt32(20, spec.startTime)
-      .PutInt16(30, spec.dataFormat);
+      .PutInt32(12, recording.episodes)
+      .PutUInt32(16, recording.startDate)
+      .PutUInt32(20, recording.startTime)
+      .PutInt16(30, recording.dataFormat);
   PutSection(file, kProtocol, Place(file, protocol.Bytes()), 512, 1);
-  PutSection(file, kAdc, Place(file, adc.Bytes()), 128, std::int64_t(spec.channels.size()));
+  PutSection(file, kAdc, Place(file, adc.Bytes()), 128, std::int64_t(recording.channels.size()));
   const std::int32_t dacBlock = Place(file, dac.Bytes());
-  PutSection(file, kDac, dacBlock, 256, std::int64_t(spec.dacs.size()));
-  if (!spec.epochs.empty()) {
+  PutSection(file, kDac, dacBlock, 256, std::int64_t(recording.dacs.size()));
+  if (!recording.epochs.empty()) {
     PutSection(file, kEpochPerDac, Place(file, epochPerDac.Bytes()), 48,
-               std::int64_t(spec.epochs.size()));
+               std::int64_t(recording.epochs.size()));
   }
   if (epochRecords > 0) PutSection(file, kEpoch, Place(file, epoch.Bytes()), 32, epochRecords);
-  if (!spec.userLists.empty()) {
+  if (!recording.userLists.empty()) {
     PutSection(file, kUserList, Place(file, userList.Bytes()), 64,
                std::int64_t(userList.Size() / 64));
   }
   PutSection(file, kStrings, Place(file, TextSection("SSCH", strings.Texts())), 0,
              std::int64_t(strings.Texts().size()));
-  PutSection(file, kData, Place(file, SampleBytes(spec)), spec.dataFormat != 0 ? 4 : 2,
-             SampleCount(spec));
-  if (!spec.synch.empty()) {
-    PutSection(file, kSynch, Place(file, SynchBytes(spec)), 8, std::int64_t(spec.synch.size()));
+  PutSection(file, kData, Place(file, SampleBytes(recording)), recording.dataFormat != 0 ? 4 : 2,
+             SampleCount(recording));
+  if (!recording.synch.empty()) {
+    PutSection(file, kSynch, Place(file, SynchBytes(recording)), 8,
+               std::int64_t(recording.synch.size()));
   }
-  if (!spec.tags.empty()) {
-    PutSection(file, kTag, Place(file, TagBytes(spec)), 64, std::int64_t(spec.tags.size()));
+  if (!recording.tags.empty()) {
+    PutSection(file, kTag, Place(file, TagBytes(recording)), 64,
+               std::int64_t(recording.tags.size()));
   }
-  if (!spec.deltas.empty()) {
-    PutSection(file, kDelta, Place(file, DeltaBytes(spec)), 12, std::int64_t(spec.deltas.size()));
+  if (!recording.deltas.empty()) {
+    PutSection(file, kDelta, Place(file, DeltaBytes(recording)), 12,
+               std::int64_t(recording.deltas.size()));
   }
-  if (!spec.annotations.empty()) {
-    PutSection(file, kAnnotation, Place(file, TextSection("ANNO", spec.annotations)), 0,
-               std::int64_t(spec.annotations.size()));
+  if (!recording.annotations.empty()) {
+    PutSection(file, kAnnotation, Place(file, TextSection("ANNO", recording.annotations)), 0,
+               std::int64_t(recording.annotations.size()));
   }
-  for (std::size_t d = 0; d < spec.dacs.size(); ++d) {
-    if (spec.dacs[d].placeDacFile) {
+  for (std::size_t d = 0; d < recording.dacs.size(); ++d) {
+    if (recording.dacs[d].placeDacFile) {
       // The DAC record's file block sits at offset 32 of its record.
-      const std::int32_t block = Place(file, DacFileBytes(spec));
+      const std::int32_t block = Place(file, DacFileBytes(recording));
       file.PutInt32(std::size_t(dacBlock) * kBlock + 256 * d + 32, block);
     }
   }
@@ -464,27 +474,27 @@ std::vector<std::uint8_t> BuildVersion2(const AbfFileSpec& spec) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildAbf(const AbfFileSpec& spec) {
-  return spec.version < 2.0 ? BuildVersion1(spec) : BuildVersion2(spec);
+std::vector<std::uint8_t> BuildAbf(const AbfRecording& recording) {
+  return recording.version < 2.0 ? BuildVersion1(recording) : BuildVersion2(recording);
 }
 
-AbfFileSpec SimpleAbfSpec(double version, int sweeps, int samplesPerSweep) {
-  AbfFileSpec spec;
-  spec.version = version;
-  spec.episodes = sweeps;
-  AbfChannelSpec first;
+AbfRecording SimpleAbfRecording(double version, int sweeps, int samplesPerSweep) {
+  AbfRecording recording;
+  recording.version = version;
+  recording.episodes = sweeps;
+  AbfChannelSetup first;
   first.name = "Im";
   first.units = "pA";
-  AbfChannelSpec second;
+  AbfChannelSetup second;
   second.name = "Vm";
   second.units = "mV";
   second.physical = 3;
   second.logical = 1;
-  spec.channels = {first, second};
+  recording.channels = {first, second};
   for (int s = 1; s <= sweeps; ++s) {
     for (int i = 0; i < samplesPerSweep; ++i) {
-      for (int c = 0; c < 2; ++c) spec.samples.push_back(std::int16_t(1000 * s + 10 * i + c));
+      for (int c = 0; c < 2; ++c) recording.samples.push_back(std::int16_t(1000 * s + 10 * i + c));
     }
   }
-  return spec;
+  return recording;
 }

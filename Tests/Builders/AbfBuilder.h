@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct AbfChannelSpec {
+struct AbfChannelSetup {
   std::string name = "IN 0";
   std::string units = "pA";
   int physical = 0;  // version 1.x: the physical channel that the sampling sequence names
@@ -25,7 +25,7 @@ struct AbfChannelSpec {
   std::int8_t highpassType = 0;
 };
 
-struct AbfDacSpec {
+struct AbfDacSetup {
   std::string name = "Cmd 0";
   std::string units = "mV";
   float scaleFactor = 1.0f;
@@ -48,7 +48,7 @@ struct AbfDacSpec {
   std::int16_t ltpUsage = 0, ltpPresynapticPulses = 0;
 };
 
-struct AbfEpochSpec {
+struct AbfEpochSetup {
   int dac = 0;
   int epoch = 0;
   std::int16_t type = 1;
@@ -61,27 +61,27 @@ struct AbfEpochSpec {
   std::int16_t digitalValue = 0;
 };
 
-struct AbfUserListSpec {
+struct AbfUserListSetup {
   int list = 0;
   std::int16_t parameter = 0;
   std::int16_t repeat = 0;
   std::string values;
 };
 
-struct AbfTagSpec {
+struct AbfTagSetup {
   std::int32_t time = 0;
   std::string comment;
   std::int16_t type = 1;
   std::int16_t index = 0;
 };
 
-struct AbfDeltaSpec {
+struct AbfDeltaSetup {
   std::int32_t time = 0;
   std::int32_t identifier = 0;
   double value = 0.0;  // stored as a float or an integer by the identifier
 };
 
-struct AbfFileSpec {
+struct AbfRecording {
   // 1.65 and the like for version 1.x files; 2.xx selects the version 2 layout.
   double version = 2.0;
   std::int16_t operationMode = 5;
@@ -105,13 +105,13 @@ struct AbfFileSpec {
   std::int16_t alternateDacOutput = 0;
   std::int16_t pnPosition = 0;
   float pnSettlingTime = 0, pnInterpulse = 0;
-  std::vector<AbfChannelSpec> channels{AbfChannelSpec{}};
-  std::vector<AbfDacSpec> dacs;  // version 2: one DAC record each; version 1.x: up to 4
-  std::vector<AbfEpochSpec> epochs;
+  std::vector<AbfChannelSetup> channels{AbfChannelSetup{}};
+  std::vector<AbfDacSetup> dacs;  // version 2: one DAC record each; version 1.x: up to 4
+  std::vector<AbfEpochSetup> epochs;
   int epochRecords = -1;  // version 2 Epoch records; -1: one per epoch number used
-  std::vector<AbfUserListSpec> userLists;
-  std::vector<AbfTagSpec> tags;
-  std::vector<AbfDeltaSpec> deltas;
+  std::vector<AbfUserListSetup> userLists;
+  std::vector<AbfTagSetup> tags;
+  std::vector<AbfDeltaSetup> deltas;
   std::vector<std::string> annotations;
   // Synch entries (start, length); written when not empty, with the count of its entries.
   std::vector<std::pair<std::int32_t, std::int32_t>> synch;
@@ -122,8 +122,8 @@ struct AbfFileSpec {
   std::vector<std::int16_t> dacFileSamples;
 };
 
-std::vector<std::uint8_t> BuildAbf(const AbfFileSpec& spec);
+std::vector<std::uint8_t> BuildAbf(const AbfRecording& recording);
 
 // A two-channel episodic file of three sweeps whose samples are easy to predict: channel c of
 // sweep s at sample i holds the count 1000 * s + 10 * i + c.
-AbfFileSpec SimpleAbfSpec(double version, int sweeps, int samplesPerSweep);
+AbfRecording SimpleAbfRecording(double version, int sweeps, int samplesPerSweep);

@@ -592,7 +592,7 @@ KorvaneRecording KorvaneExampleRecording() {
   KorvaneRecording r;
   r.text = "Korvane example";
   r.secondText = "second line";
-  // 2024-01-01 00:00:00, in whole seconds after 1904.
+  // 2023-12-31 00:00:00, in whole seconds after 1904.
   r.creationTime = (3786825600ull + 9561628800ull) * 10000000ull;
   r.clock = 20000;
   r.divisor = 2;

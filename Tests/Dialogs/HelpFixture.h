@@ -63,7 +63,13 @@ class HelpFixture {
     SetInstallPath(folder_);
   }
   ~HelpFixture() {
-    if (!oldClass_.empty()) RegSetValueW(HKEY_CLASSES_ROOT, L".html", REG_SZ, oldClass_.c_str(), 0);
+    if (!oldClass_.empty()) {
+      RegSetValueW(HKEY_CLASSES_ROOT, L".html", REG_SZ, oldClass_.c_str(), 0);
+    } else if (HKEY key = nullptr;
+               RegOpenKeyExW(HKEY_CLASSES_ROOT, L".html", 0, KEY_SET_VALUE, &key) == 0) {
+      RegDeleteValueW(key, nullptr);
+      RegCloseKey(key);
+    }
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"TvxTestPage");
     RemoveInstallPath();
     RemoveFile(record_);

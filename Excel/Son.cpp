@@ -10,6 +10,7 @@
 #include "Common/Module.h"
 #include "Common/SystemText.h"
 #include "Common/WorksheetWriter.h"
+#include "Dialogs/PreviewGeometry.h"
 #include "Son/Filing/SonFormat.h"
 #include "Son/SONImportRequest.h"
 #include "Son/SONReader.h"
@@ -38,7 +39,7 @@ SheetColumns ColumnsOf(const SONImportRequest& request) {
 int WriteSONWaveform(SONImportRequest& request) {
   SONReader& reader = *request.reader;
   const double interval = request.section.sampleInterval;
-  const std::int64_t first = static_cast<std::int64_t>(std::ceil(SectionStart(request) / interval));
+  const std::int64_t first = CeilToInt64(SectionStart(request) / interval);
   const int count = request.count;
   SheetColumns columns = ColumnsOf(request);
   if (request.time != 0) {

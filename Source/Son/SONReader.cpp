@@ -664,7 +664,8 @@ int SONReader::GetSegmentInfo(int index, int segment, double* start, int* sample
   const std::int64_t first = channel->segmentStarts[static_cast<std::size_t>(segment)];
   const std::int64_t last = channel->segmentEnds[static_cast<std::size_t>(segment)];
   *start = static_cast<double>(first) * GetSecondsPerTick();
-  *samples = static_cast<int>((last - first) / SONGetDivide(Handle(), son) + 1);
+  const std::int64_t count = (last - first) / SONGetDivide(Handle(), son) + 1;
+  *samples = static_cast<int>(std::min<std::int64_t>(count, 0x7FFFFFFF));
   return kSonReaderOk;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Builders/SonBuilder.h"
 #include "Builders/TempFile.h"
+#include "Common/Settings.h"
 #include "Common/Text.h"
 #include "Common/Windows.h"
 #include "Host/DialogDriver.h"
@@ -139,8 +140,8 @@ struct Import {
   DialogDriver driver;
   int status = -1;
 
-  void Run() {
-    ForgetChoices();
+  void Run(bool fresh = true) {
+    if (fresh) ForgetChoices();
     REQUIRE(reinterpret_cast<void*>(SonExport()) != nullptr);
     IDispatch* variable = &sheet;
     status = SonExport()(&variable);
@@ -311,4 +312,38 @@ import.driver.Click(IDOK);
     import.Run();
     CHECK(import.status == 0);
     CHECK(import.sheet.CellCount() == 0);
+  }
+
+  TEST_CASE("the choices made for a file come back when it is opened again") {
+    TempFile file(".smr", EveryKindFile());
+    {
+      Import first;
+      first.driver.OpenFile(file.Path()).SelectItems(kChannels, {kRiseIndex}).Click(kSectionButton);
+      first.driver.Type(3, "1.5").Type(4, "2.5").Click(IDOK).Click(IDCANCEL);
+      first.Run();
+    }
+    struct Seen {
+      std::vector<int> channel;
+      std::string line;
+    };
+    auto reopen = [&file](Seen& seen) {
+      Import again;
+      again.driver.OpenFile(file.Path()).Inspect([&seen](HWND dialog) {
+        seen.channel = ListSelectedItems(dialog, kChannels);
+        seen.line = Narrow(ControlText(dialog, kSectionLine));
+      });
+      again.driver.Click(IDCANCEL);
+      again.Run(false);
+    };
+    Seen remembered;
+    reopen(remembered);
+    CHECK(remembered.channel == std::vector<int>{kRiseIndex});
+    CHECK(remembered.line == "Start (s): 1.500000    End (s): 2.500000    Events: 1");
+    // A channel that the file does not have, and a negative start, keep their defaults.
+    CHECK(WriteUserSetting(L"SONChannel", L"99") == 1);
+    CHECK(WriteUserSetting(L"SONSectionStart", L"-1.0") == 1);
+    Seen refused;
+    reopen(refused);
+    CHECK(refused.channel == std::vector<int>{0});
+    CHECK(refused.line == "Start (s): 0.000000    End (s): 2.500000    Events: 2500");
   }

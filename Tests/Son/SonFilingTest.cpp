@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Son/Filing/SonFiling.h"
@@ -96,6 +97,13 @@ TEST_CASE("damaged channel headers make a corrupt file") {
       PatchInt32(bytes, at, c.value);
     CHECK(OpenSon(bytes).Handle() == kSonCorruptFile);
   }
+  // A clock without ticks, or of no length, places no time at all.
+  std::vector<std::uint8_t> noTicks = good;
+  PatchUInt16(noTicks, 20, 0);
+  CHECK(OpenSon(noTicks).Handle() == kSonCorruptFile);
+  std::vector<std::uint8_t> noTimeBase = good;
+  std::fill(noTimeBase.begin() + 44, noTimeBase.begin() + 52, 0);
+  CHECK(OpenSon(noTimeBase).Handle() == kSonCorruptFile);
   SonFileBuilder marks;
   SonBuilderChannel& wave = marks.Channel(0, kSonAdcMark);
   wave.extraBytes = 8;

@@ -2,6 +2,7 @@
 // segments, the spikes found in it, each spike's peak, and a note at each segment's start.
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "Builders/Samples.h"
 #include "Builders/SonBuilder.h"
@@ -31,7 +32,7 @@ std::int16_t Nerve(int sample, std::vector<std::int32_t>& spikes, std::vector<fl
   return static_cast<std::int16_t>(std::lround(millivolts * 6553.6 / 2.0));
 }
 
-bool WriteSonSample(const std::wstring& path) {
+std::vector<std::uint8_t> SonSampleBytes() {
   SonFileBuilder builder(6);
   builder.Comment(0, "Made-up nerve recording").Comment(1, "Two runs with a pause between");
   builder.Date({0, 0, 30, 9, 14, 6, 0xE9, 0x07});
@@ -77,9 +78,31 @@ bool WriteSonSample(const std::wstring& path) {
   }
   builder.AddMarkers(2, peakItems);
   builder.AddMarkers(3, noteItems);
-  return WriteFileBytes(path, builder.Build());
+  return builder.Build();
 }
 
-const SampleRegistration kSonSample{"sample.smr", WriteSonSample};
+// A version 3 file, as most recordings in the field are, with one channel of each kind that
+// version knows, a gap in its waveform and a long chain of small blocks.
+std::vector<std::uint8_t> SonOldSeedBytes() {
+  SonFileBuilder builder(3);
+  builder.AdcTickUnits(4);
+  SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
+  adc.divide = 8;
+  adc.blockSize = 40;
+  std::vector<std::int16_t> samples(60);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 37);
+  builder.AddSamples(0, 0, samples);
+  builder.AddSamples(0, 1000, samples);
+  builder.Channel(1, kSonEventBoth).blockSize = 36;
+  builder.AddEvents(1, {5, 9, 9, 9, 40, 41, 90, 200});
+  builder.Channel(2, kSonMarker).blockSize = 44;
+  builder.AddMarkers(2, {{3, {1, 2, 3, 4}, {}}, {3, {5, 0, 0, 0}, {}}, {70, {9, 0, 0, 0}, {}}});
+  return builder.Build();
+}
+
+const SampleRegistration kSonSample{
+    "sample.smr", [](const std::wstring& path) { return WriteFileBytes(path, SonSampleBytes()); }};
+const SeedRegistration kSonSampleSeed{"son", "sample", SonSampleBytes};
+const SeedRegistration kSonOldSeed{"son", "version-3", SonOldSeedBytes};
 
 }  // namespace

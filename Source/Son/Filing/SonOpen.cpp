@@ -120,9 +120,12 @@ std::int16_t UpgradeHeaders(SONFileSlot& slot, SONUpgrades upgrades) {
   return 0;
 }
 
-// Sampled channels need a divide and wave markers at least one trace; without them no time or
-// point of the channel can be placed.
+// Times need a clock, sampled channels a divide and wave markers at least one trace; without
+// them no time or point of the channel can be placed.
 std::int16_t CheckSampling(const SONFileSlot& slot) {
+  // Every time in the file is a count of ticks of this length.
+  const double base = slot.header.timeBase;
+  if (slot.header.tickUnits == 0 || !std::isfinite(base) || base <= 0.0) return kSonCorruptFile;
   for (const SONChannelHeader& channel : slot.channels) {
     if (IsSonSampledKind(channel.kind) && channel.divide < 1) return kSonCorruptFile;
     if (channel.kind == kSonAdcMark && channel.traceCount == 0) return kSonCorruptFile;

@@ -31,6 +31,8 @@ std::int32_t SONFindSegment(SONHandle handle, SONChannel channel, std::int32_t* 
     if (block.itemCount > 0) {
       if (!SONIsValidBlock(*slot, channel, block)) return kSonCorruptFile;
       const std::int64_t last = block.startTime + (block.itemCount - 1) * divide;
+      // A last sample beyond the clock's range belongs to no block that the file can hold.
+      if (last > kSonMaxTime) return kSonCorruptFile;
       if (expected < 0) {
         // The first sample at or after the time asked for.
         if (last < from) return 0;

@@ -237,6 +237,36 @@ TEST_CASE("the import's own ways out") {
     // The columns before it stay: time and segment 0's channel, none of another segment.
     CHECK(sheet.UsedColumns() == 2);
   }
+  SUBCASE("a segment that ends before the section gets no columns") {
+    KorvaneRecording recording = FreshRecording();
+    KorvaneBuildSegment& shorter = recording.series[0].sweeps[0].segments[0];
+    for (auto& raw : shorter.raw) raw.resize(50);
+    shorter.blocks = {50};
+    const KorvaneBuildSegment& longer = recording.series[0].sweeps[0].segments[1];
+    recording.series[0].sweeps[0].segments[1].blocks = {};
+    TempFile file(".korvane", BuildKorvaneFile(recording, 4));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    // Samples 100 to 169 of the longer segment; the shorter one has 50.
+    driver.OpenFile(file.Path())
+        .SelectItems(kKorvaneSegmentList, {0, 1})
+        .Click(kKorvaneSectionButton)
+        .WaitForCaption(L"Section")
+        .Type(3, "0.00995")
+        .Type(4, "0.01695")
+        .Click(IDOK)
+        .WaitForCaption(file.Path())
+        .Click(kKorvaneImport);
+    CHECK(Import(sheet) == 0);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(sheet.UsedColumns() == 2);
+    CHECK(sheet.UsedRows() == 70);
+    CHECK(sheet.Number(0, 0) == doctest::Approx(0.01));
+    CHECK(sheet.Number(0, 1) ==
+          doctest::Approx(KorvanePhysical(recording.channels[0], longer.raw[0][100])));
+    CHECK(sheet.Number(69, 1) ==
+          doctest::Approx(KorvanePhysical(recording.channels[0], longer.raw[0][169])));
+  }
   SUBCASE("without a usable sample rate the time column counts seconds") {
     KorvaneRecording recording = FreshRecording();
     recording.divisor = 0;

@@ -223,4 +223,48 @@ FileSet SimpleSet(int sweeps, int points, ByteOrder order) {
   return set;
 }
 
+FileSet ExampleSet(ByteOrder order) {
+  FileSet set;
+  set.order = order;
+  set.startTime = 1500000000.0;
+  set.rootText = "made-up recording";
+  Stimulation stimulation{.label = "IV-steps", .interval = 1e-4, .sweepCount = 3};
+  Channel current{
+      .da = true, .adUnit = "A", .daUnit = "V", .leakMode = 1, .linked = 1, .holding = -0.07};
+  current.segments = {{.voltage = -0.07, .duration = 0.02},
+                      {.voltage = -0.06, .voltageIncrement = 0.01, .duration = 0.05},
+                      {.segmentClass = 1, .voltage = -0.07, .duration = 0.03}};
+  Channel voltage{.adUnit = "V", .adNumber = 1};
+  stimulation.channels = {current, voltage};
+  set.stimulations.push_back(stimulation);
+
+  Series series{.text = "example", .time = 1500000010.0};
+  for (int s = 1; s <= 3; ++s) {
+    std::vector<double> imon, leak, vmon;
+    for (int i = 0; i < 1000; ++i) {
+      imon.push_back(1000.0 * s * (i >= 200 && i < 700 ? 1 : 0) + (i % 17));
+      leak.push_back(-(i % 5));
+      vmon.push_back(-0.07 + (i >= 200 && i < 700 ? 0.01 * s : 0.0));
+    }
+    Trace data{.label = "Imon", .number = 1, .points = 1000, .factor = 1e-12};
+    data.position = set.AddSamples(imon, 0, order);
+    data.kind = order == ByteOrder::kLittle ? 1 : 0;
+    Trace vm{.label = "Vmon", .number = 2, .points = 1000, .format = 2};
+    vm.position = set.AddSamples(vmon, 2, order);
+    vm.kind = data.kind;
+    Trace lk = data;
+    lk.label = "Leak";
+    lk.number = 3;
+    lk.kind = static_cast<std::int16_t>(data.kind | 2);
+    lk.position = set.AddSamples(leak, 0, order);
+    Sweep sweep{.label = "sweep",
+                .stimulusSweep = s,
+                .time = 1500000010.0 + 2 * s,
+                .traces = {data, vm, lk}};
+    series.sweeps.push_back(sweep);
+  }
+  set.groups.push_back({.label = "Cell-1", .text = "example cell", .series = {series}});
+  return set;
+}
+
 }  // namespace pmbuild

@@ -128,4 +128,9 @@ bool WriteSeparate(const FileSet& set, const std::wstring& base);
 // step from holding -70 to -10 and back.
 FileSet SimpleSet(int sweeps, int points, ByteOrder order = ByteOrder::kLittle);
 
+// The made-up recording of the samples: one group, one series of three sweeps of 1000 samples
+// at 0.1 ms, an int16 current channel with leak traces and a float32 voltage channel, and one
+// stimulus channel that steps from -70 mV to a level 10 mV higher each sweep and ramps back.
+FileSet ExampleSet(ByteOrder order = ByteOrder::kLittle);
+
 }  // namespace pmbuild

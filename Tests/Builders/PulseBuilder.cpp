@@ -203,4 +203,63 @@ FileSet SimpleSet(int sweeps, int samples, bool leak, bool secondChannel, ByteOr
   return set;
 }
 
+FileSet ExampleSet(ByteOrder order) {
+  FileSet set;
+  set.SetOrder(order);
+  set.rootText = "made-up recording";
+  set.rootTime = 1000000000.0;
+  set.withSolutions = true;
+  set.solutions = {
+      {.number = 1, .name = "Ringer", .chemicals = {{.value = 140.0f, .name = "NaCl"}}},
+      {.number = 2, .name = "K-gluconate"}};
+  Stimulus stimulus{.name = "IV",
+                    .interval = 5e-5,
+                    .plannedSweeps = 3,
+                    .triggers = {{.segment = 1}},
+                    .adChannels = 2};
+  stimulus.segments = {{.holding = 1, .duration = 0.02},
+                       {.level = -0.06, .duration = 0.05, .levelIncrement = 0.01},
+                       {.segmentClass = 1, .level = -0.07, .duration = 0.03}};
+  set.stimuli.push_back(stimulus);
+  Series series{.time = 1000000010.0,
+                .holdingA = -0.07,
+                .text = "example",
+                .internalSolution = 2,
+                .externalSolution = 1,
+                .unit0 = "A",
+                .unit1 = "V"};
+  for (int s = 1; s <= 3; ++s) {
+    Sweep sweep{.time = 1000000010.0 + 2 * s,
+                .index = s,
+                .leak = 1,
+                .secondChannel = 1,
+                .samples = 2000,
+                .factor0 = 1e-12,
+                .factor1 = 1e-4};
+    std::vector<double> current, leak, voltage;
+    for (int i = 0; i < 2000; ++i) {
+      const bool step = i >= 400 && i < 1400;
+      current.push_back((step ? 500.0 * s : 0.0) + (i % 13));
+      leak.push_back(-(i % 7));
+      voltage.push_back(step ? -600.0 + 100.0 * s : -700.0);
+    }
+    set.AddSweepData(sweep, {current, leak, voltage});
+    series.sweeps.push_back(sweep);
+  }
+  set.groups.push_back({.label = "Cell-1", .text = "example cell", .series = {series}});
+  return set;
+}
+
+std::vector<std::uint8_t> FuzzParts(const FileSet& set) {
+  std::vector<std::uint8_t> parts;
+  const std::string separator = "\n--part--\n";
+  const std::vector<std::uint8_t> pieces[] = {PulTree(set), PgfTree(set), set.samples,
+                                              SolTree(set)};
+  for (const std::vector<std::uint8_t>& piece : pieces) {
+    if (!parts.empty()) parts.insert(parts.end(), separator.begin(), separator.end());
+    parts.insert(parts.end(), piece.begin(), piece.end());
+  }
+  return parts;
+}
+
 }  // namespace pulsebuild

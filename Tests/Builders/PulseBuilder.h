@@ -141,4 +141,11 @@ bool WriteSet(const FileSet& set, const std::wstring& base);
 FileSet SimpleSet(int sweeps, int samples, bool leak, bool secondChannel,
                   ByteOrder order = ByteOrder::kLittle);
 
+// The made-up recording of the samples: one group with one series of three sweeps of 2000
+// samples at 0.05 ms, two channels and a leak trace, a stimulus that steps 10 mV further each
+// sweep with trigger 1 at its start, and a solutions file.
+FileSet ExampleSet(ByteOrder order = ByteOrder::kLittle);
+// The four trees and the samples as the fuzz target's parts: ".pul", ".pgf", ".dat", ".sol".
+std::vector<std::uint8_t> FuzzParts(const FileSet& set);
+
 }  // namespace pulsebuild

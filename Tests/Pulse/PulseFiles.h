@@ -5,6 +5,7 @@
 
 #include "Builders/PulseBuilder.h"
 #include "Builders/TempFile.h"
+#include "Pulse/PulseReader.h"
 
 class PulseFiles {
  public:

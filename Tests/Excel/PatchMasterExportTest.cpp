@@ -1,0 +1,247 @@
+#include <doctest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../PatchMaster/PatchMasterFiles.h"
+#include "Dialogs/SectionDialog.h"
+#include "Dialogs/SeriesImportDialog.h"
+#include "Host/DialogDriver.h"
+#include "LibraryExport.h"
+
+using namespace pmbuild;
+
+namespace {
+
+// Opens the file in the file-open dialog, lets the script work the import dialog, and imports.
+int Import(const std::wstring& path, HostWorksheet& sheet,
+           const std::function<void(DialogDriver&)>& script = {}) {
+  ForgetRememberedChoices(L"PatchMasterSignature");
+  DialogDriver driver;
+  driver.OpenFile(path);
+  if (script) script(driver);
+  const int status = CallLibraryExport("XLPatchMasterFileLoad", sheet);
+  INFO(driver.FailureText());
+  CHECK(driver.Succeeded());
+  return status;
+}
+
+std::vector<double> Column(const HostWorksheet& sheet, int column, std::int64_t rows) {
+  std::vector<double> values;
+  for (std::int64_t row = 0; row < rows; ++row) values.push_back(sheet.Number(row, column));
+  return values;
+}
+
+void CheckColumn(const HostWorksheet& sheet, int column, const std::vector<double>& expected) {
+  CAPTURE(column);
+  const std::vector<double> values =
+      Column(sheet, column, static_cast<std::int64_t>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    CAPTURE(i);
+    CHECK(values[i] == doctest::Approx(expected[i]).epsilon(1e-9));
+  }
+  CHECK(sheet.Cell(static_cast<std::int64_t>(expected.size()), column).kind ==
+        HostCellKind::kEmpty);
+}
+
+// A section in seconds, typed into the Section dialog.
+void ChooseSection(DialogDriver& driver, const char* start, const char* end) {
+  driver.Click(kSeriesSectionButton)
+      .WaitForCaption(L"Section")
+      .Check(kSectionEnable, true)
+      .Type(kSectionStartEdit, start)
+      .Type(kSectionEndEdit, end)
+      .Click(kSectionOk);
+}
+
+}  // namespace
+
+TEST_CASE("the default import is the time and data of the first sweep's first channel") {
+  const PatchMasterFiles files(ExampleSet(), true);
+  HostWorksheet sheet;
+  CHECK(Import(files.Path(), sheet, [](DialogDriver& d) { d.Click(IDOK); }) == 0);
+  CHECK(sheet.UsedColumns() == 2);
+  CHECK(sheet.UsedRows() == 1000);
+  CHECK(sheet.Number(999, 0) == doctest::Approx(0.0999));
+  // Sample 250 of sweep 1 lies in the step: 1000 + 250 % 17, in pA.
+  CHECK(sheet.Number(250, 1) == doctest::Approx((1000 + 250 % 17) * 1e-12));
+}
+
+TEST_CASE("separate big-endian files: sweeps, channels, leak, raw data and stimulus") {
+  const PatchMasterFiles files(ExampleSet(ByteOrder::kBig), false);
+  HostWorksheet sheet;
+  const int status = Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Inspect([](HWND dialog) {
+       CHECK(IsControlEnabled(dialog, kSeriesLeakBox));
+       CHECK(ListLines(dialog, kSeriesChannelList) ==
+             std::vector<std::wstring>{L"Imon (A)", L"Vmon (V)"});
+     })
+        .SelectItems(kSeriesSweepList, {0, 2})
+        .SelectItems(kSeriesChannelList, {0, 1})
+        .Check(kSeriesLeakBox, true)
+        .Check(kSeriesRawDataBox, true)
+        .Check(kSeriesStimulusBox, true)
+        .Click(IDOK);
+  });
+  CHECK(status == 0);
+  // Time, then per sweep: Imon data, leak, raw; Vmon data, raw; stimulus.
+  CHECK(sheet.UsedColumns() == 1 + 2 * 6);
+  std::vector<double> imon, leak, raw, vmon, stimulus;
+  for (int i = 0; i < 1000; ++i) {
+    const bool step = i >= 200 && i < 700;
+    imon.push_back((3000.0 * step + i % 17) * 1e-12);
+    leak.push_back(-(i % 5) * 1e-12);
+    raw.push_back(imon.back() + leak.back());
+    vmon.push_back(static_cast<float>(-0.07 + (step ? 0.03 : 0.0)));
+    // Sweep 3: -0.07 for 200 samples, -0.04 for 500, then a ramp back to -0.07 over 300.
+    stimulus.push_back(i < 200 ? -0.07 : i < 700 ? -0.04 : -0.04 + (i - 699) * (-0.03 / 300));
+  }
+  CheckColumn(sheet, 7, imon);
+  CheckColumn(sheet, 8, leak);
+  CheckColumn(sheet, 9, raw);
+  CheckColumn(sheet, 10, vmon);
+  CheckColumn(sheet, 11, vmon);
+  CheckColumn(sheet, 12, stimulus);
+}
+
+TEST_CASE("compressed channels: time columns beside the samples they stand for") {
+  // Two channels stored at half rate with skip 1, and one at full rate, 40 raw samples.
+  FileSet set;
+  Stimulation stimulation{
+      .interval = 1e-3,
+      .channels = {
+          {.compression = 2, .compressionSkip = 1}, {.compression = 2, .compressionSkip = 1}, {}}};
+  set.stimulations.push_back(stimulation);
+  Sweep sweep;
+  for (int channel = 0; channel < 3; ++channel) {
+    const int points = channel < 2 ? 20 : 40;
+    std::vector<double> stored;
+    for (int i = 0; i < points; ++i) stored.push_back(100 * channel + i);
+    Trace trace{.number = channel + 1, .points = points};
+    trace.position = set.AddSamples(stored, 0);
+    sweep.traces.push_back(trace);
+  }
+  set.groups.push_back({.series = {{.sweeps = {sweep}}}});
+  const PatchMasterFiles files(set, true);
+
+  SUBCASE("equal factors share one time column, also from a first sample that is odd") {
+    HostWorksheet sheet;
+    Import(files.Path(), sheet, [](DialogDriver& d) {
+      d.SelectItems(kSeriesChannelList, {0, 1});
+      ChooseSection(d, "0.0025", "0.0095");  // raw samples 3 to 9
+      d.Click(IDOK);
+    });
+    // Row r stands beside compressed sample 1 + r, taken at raw sample (1 + r) x 2 + 1.
+    CheckColumn(sheet, 0, {0.003, 0.005, 0.007});
+    CheckColumn(sheet, 1, {1, 2, 3});
+    CheckColumn(sheet, 2, {101, 102, 103});
+  }
+  SUBCASE("other factors give each trace its own time column") {
+    HostWorksheet sheet;
+    Import(files.Path(), sheet, [](DialogDriver& d) {
+      d.SelectItems(kSeriesChannelList, {0, 2});
+      ChooseSection(d, "0.0025", "0.0095");
+      d.Click(IDOK);
+    });
+    CheckColumn(sheet, 0, {0.003, 0.005, 0.007});
+    CheckColumn(sheet, 1, {1, 2, 3});
+    CheckColumn(sheet, 2, {0.003, 0.004, 0.005, 0.006, 0.007, 0.008, 0.009});
+    CheckColumn(sheet, 3, {203, 204, 205, 206, 207, 208, 209});
+  }
+}
+
+TEST_CASE("a deleted trace, a long sweep and four sample formats") {
+  // Channel 1 is deleted from sweep 1; the sweep is one sample longer than a column block.
+  FileSet set;
+  set.stimulations.push_back({.interval = 1e-5, .channels = {{}, {}, {}, {}}});
+  constexpr int kPoints = 65537;
+  std::vector<std::vector<Trace>> sweeps(2);
+  for (int s = 0; s < 2; ++s) {
+    for (std::int8_t format = 0; format < 4; ++format) {
+      if (s == 0 && format == 1) continue;
+      std::vector<double> stored(kPoints);
+      for (int i = 0; i < kPoints; ++i) stored[static_cast<std::size_t>(i)] = (i % 1000) - 500;
+      Trace trace{.number = format + 1, .points = kPoints, .format = format, .factor = 0.5};
+      trace.position = set.AddSamples(stored, format);
+      sweeps[static_cast<std::size_t>(s)].push_back(trace);
+    }
+  }
+  set.groups.push_back({.series = {{.sweeps = {{.traces = sweeps[0]}, {.traces = sweeps[1]}}}}});
+  const PatchMasterFiles files(set, true);
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Inspect([](HWND dialog) {
+       const std::vector<std::wstring> lines = ListLines(dialog, kSeriesSweepList);
+       REQUIRE(lines.size() == 2);
+       CHECK(lines[0].ends_with(L" (edited)"));
+       CHECK(!lines[1].ends_with(L" (edited)"));
+     })
+        .SelectItems(kSeriesSweepList, {0, 1})
+        .SelectItems(kSeriesChannelList, {0, 1, 2, 3})
+        .Check(kSeriesTimeBox, false)
+        .Click(IDOK);
+  });
+  // Sweep 1: formats 0, 2, 3 (format 1 deleted); sweep 2: all four.
+  CHECK(sheet.UsedColumns() == 7);
+  CHECK(sheet.UsedRows() == kPoints);
+  for (int column = 0; column < 7; ++column) {
+    CAPTURE(column);
+    CHECK(sheet.Number(65535, column) == (65535 % 1000 - 500) * 0.5);
+    CHECK(sheet.Number(65536, column) == (65536 % 1000 - 500) * 0.5);
+  }
+}
+
+TEST_CASE("stimuli with a data start, ramps, waves and increments through the export") {
+  FileSet set;
+  Stimulation stimulation{
+      .dataStartSegment = 2, .dataStartTime = 0.002, .interval = 1e-3, .sweepCount = 4};
+  Channel channel{
+      .ad = true, .da = true, .holding = -70.0, .sineCycle = 0.004, .sineAmplitude = 1.0};
+  channel.segments = {
+      {.voltage = -70.0, .duration = 0.005},
+      {.voltage = -60.0, .voltageIncrement = 10.0, .voltageMode = 1, .duration = 0.004},
+      {.segmentClass = 1, .voltage = 0.0, .duration = 0.004},
+      {.segmentClass = 4, .voltage = 5.0, .duration = 0.004},
+      {.segmentClass = 3, .voltage = -5.0, .duration = 0.004}};
+  stimulation.channels = {channel};
+  set.stimulations.push_back(stimulation);
+  Trace trace{.number = 1, .points = 16};
+  trace.position = set.AddSamples(std::vector<double>(16, 0.0), 0);
+  set.groups.push_back({.series = {{.sweeps = {{.stimulusSweep = 2, .traces = {trace}}}}}});
+  const PatchMasterFiles files(set, true);
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Check(kSeriesDataBox, false).Check(kSeriesStimulusBox, true).Click(IDOK);
+  });
+  // Sweep 2 of 4, decreasing: the level is -60 + 2 x 10 = -40. The data begin 2 samples into
+  // segment 2; the ramp runs from -40 to 0, the square wave is high for 2 of 4 samples.
+  std::vector<double> expected = {-40, -40, -30, -20, -10, 0, 6, 6, 4, 4};
+  for (int k = 0; k < 4; ++k) expected.push_back(-5.0 + std::sin(k * 6.2831853072 / 4));
+  expected.push_back(expected.back());
+  expected.push_back(expected.back());
+  CheckColumn(sheet, 0,
+              {0.0, 0.001, 0.002, 0.003, 0.004, 0.005, 0.006, 0.007, 0.008, 0.009, 0.010, 0.011,
+               0.012, 0.013, 0.014, 0.015});
+  CheckColumn(sheet, 1, expected);
+}
+
+TEST_CASE("a cancelled dialog and a file that is no recording write nothing and return 0") {
+  const PatchMasterFiles files(ExampleSet(), true);
+  HostWorksheet sheet;
+  CHECK(Import(files.Path(), sheet,
+               [](DialogDriver& d) { d.SelectItems(kSeriesSweepList, {}).Click(IDCANCEL); }) == 0);
+  CHECK(sheet.CellCount() == 0);
+
+  TempFile notTree(".dat", std::vector<std::uint8_t>(300, 7));
+  WriteFileBytes(notTree.WithExtension(".pul"), {'n', 'o'});
+  WriteFileBytes(notTree.WithExtension(".pgf"), {'n', 'o'});
+  DialogDriver driver;
+  driver.OpenFile(notTree.Path()).AnswerMessageBox();
+  CHECK(CallLibraryExport("XLPatchMasterFileLoad", sheet) == 0);
+  CHECK(driver.Succeeded());
+  REQUIRE(driver.MessageBoxes().size() == 1);
+  CHECK(driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
+  CHECK(driver.MessageBoxes()[0].text == L"PatchMaster: The file is not an PatchMaster data file.");
+  RemoveFile(notTree.WithExtension(".pul"));
+  RemoveFile(notTree.WithExtension(".pgf"));
+}

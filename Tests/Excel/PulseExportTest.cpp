@@ -1,0 +1,138 @@
+#include <doctest.h>
+
+#include <vector>
+
+#include "../Pulse/PulseFiles.h"
+#include "Dialogs/SectionDialog.h"
+#include "Dialogs/SeriesImportDialog.h"
+#include "Host/DialogDriver.h"
+#include "LibraryExport.h"
+
+using namespace pulsebuild;
+
+namespace {
+
+int Import(const std::wstring& path, HostWorksheet& sheet,
+           const std::function<void(DialogDriver&)>& script) {
+  ForgetRememberedChoices(L"PulseSignature");
+  DialogDriver driver;
+  driver.OpenFile(path);
+  script(driver);
+  const int status = CallLibraryExport("XLPulseFileLoad", sheet);
+  INFO(driver.FailureText());
+  CHECK(driver.Succeeded());
+  return status;
+}
+
+void CheckColumn(const HostWorksheet& sheet, int column, const std::vector<double>& expected) {
+  CAPTURE(column);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    CAPTURE(i);
+    CHECK(sheet.Number(static_cast<std::int64_t>(i), column) ==
+          doctest::Approx(expected[i]).epsilon(1e-9));
+  }
+  CHECK(sheet.Cell(static_cast<std::int64_t>(expected.size()), column).kind ==
+        HostCellKind::kEmpty);
+}
+
+std::vector<double> Repeat(double value, int count) {
+  return std::vector<double>(static_cast<std::size_t>(count), value);
+}
+
+}  // namespace
+
+TEST_CASE("two channels, leak, raw data and a triggered stimulus, in either byte order") {
+  for (const ByteOrder order : {ByteOrder::kLittle, ByteOrder::kBig}) {
+    CAPTURE(order == ByteOrder::kBig);
+    // Sweep 1 holds channel 0, its leak trace and channel 1; sweep 2 holds channel 0 alone.
+    FileSet set = SimpleSet(2, 30, true, true, order);
+    Sweep& single = set.groups[0].series[0].sweeps[1];
+    single.leak = 0;
+    single.secondChannel = 0;
+    set.AddSweepData(single, {Repeat(7.0, 30)});
+    const PulseFiles files(set);
+    HostWorksheet sheet;
+    const int status = Import(files.Path(), sheet, [](DialogDriver& d) {
+      d.Inspect([](HWND dialog) {
+         CHECK(ListLines(dialog, kSeriesChannelList) ==
+               std::vector<std::wstring>{L"AD0 (A)", L"AD1 (V)"});
+         CHECK(IsControlEnabled(dialog, kSeriesLeakBox));
+       })
+          .SelectItems(kSeriesSweepList, {0, 1})
+          .SelectItems(kSeriesChannelList, {0, 1})
+          .Check(kSeriesLeakBox, true)
+          .Check(kSeriesRawDataBox, true)
+          .Check(kSeriesStimulusBox, true)
+          .Click(IDOK);
+    });
+    CHECK(status == 0);
+    // Time; sweep 1: channel 0, channel 1, leak, raw, stimulus; sweep 2: channel 0, raw,
+    // stimulus.
+    CHECK(sheet.UsedColumns() == 9);
+    std::vector<double> time, channel0, channel1, raw;
+    for (int i = 0; i < 30; ++i) {
+      time.push_back(i * 1e-4);
+      channel0.push_back((100 + i) * 0.001);
+      channel1.push_back(-i * 0.01);
+      raw.push_back((101 + i) * 0.001);
+    }
+    // The recording starts at trigger 1, the start of segment 2: 10 samples at -0.02, then the
+    // holding level for the rest.
+    std::vector<double> stimulus = Repeat(-0.02, 10);
+    for (const double v : Repeat(-0.07, 20)) stimulus.push_back(v);
+    CheckColumn(sheet, 0, time);
+    CheckColumn(sheet, 1, channel0);
+    CheckColumn(sheet, 2, channel1);
+    CheckColumn(sheet, 3, Repeat(0.001, 30));
+    CheckColumn(sheet, 4, raw);
+    CheckColumn(sheet, 5, stimulus);
+    CheckColumn(sheet, 6, Repeat(0.007, 30));
+    CheckColumn(sheet, 7, Repeat(0.007, 30));
+    CheckColumn(sheet, 8, stimulus);
+  }
+}
+
+TEST_CASE("a section of a sweep longer than one column block") {
+  const FileSet set = SimpleSet(1, 70000, false, false);
+  const PulseFiles files(set);
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Click(kSeriesSectionButton)
+        .WaitForCaption(L"Section")
+        .Check(kSectionEnable, true)
+        .Type(kSectionStartEdit, "0.00005")
+        .Type(kSectionEndEdit, "6.99995")
+        .Click(kSectionOk)
+        .Click(IDOK);
+  });
+  // Samples 1 to 69999.
+  CHECK(sheet.UsedColumns() == 2);
+  CHECK(sheet.UsedRows() == 69999);
+  CHECK(sheet.Number(0, 0) == doctest::Approx(1e-4));
+  CHECK(sheet.Number(65536, 0) == doctest::Approx(65537 * 1e-4));
+  CHECK(sheet.Number(65536, 1) == doctest::Approx((100 + 65537 % 1000) * 0.001));
+  CHECK(sheet.Number(69998, 1) == doctest::Approx((100 + 69999 % 1000) * 0.001));
+}
+
+TEST_CASE("stimulus alone, and a cancelled dialog") {
+  const PulseFiles files(SimpleSet(1, 30, false, false));
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Inspect([](HWND dialog) {
+       // No leak trace in the series: both boxes off and disabled.
+       CHECK(!IsControlEnabled(dialog, kSeriesLeakBox));
+       CHECK(!IsControlEnabled(dialog, kSeriesRawDataBox));
+     })
+        .Check(kSeriesDataBox, false)
+        .Check(kSeriesTimeBox, false)
+        .SelectItems(kSeriesChannelList, {})
+        .Check(kSeriesStimulusBox, true)
+        .Click(IDOK);
+  });
+  CHECK(sheet.UsedColumns() == 1);
+  CHECK(sheet.Number(0, 0) == doctest::Approx(-0.02));
+
+  HostWorksheet untouched;
+  CHECK(Import(files.Path(), untouched, [](DialogDriver& d) { d.Click(IDCANCEL); }) == 0);
+  CHECK(untouched.CellCount() == 0);
+}

@@ -121,6 +121,7 @@ TEST_CASE("opening reports what is missing or damaged") {
     CHECK(reader.GetGroupCount(nullptr) == kPatchMasterNotOpen);
     const PatchMasterFiles good(set, false);
     CHECK(reader.Open(good.Path().c_str()) == kPatchMasterOk);
+    reader.Close();
   }
 
   SUBCASE("missing files") {

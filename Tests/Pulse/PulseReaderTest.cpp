@@ -154,6 +154,7 @@ TEST_CASE("opening reports what is missing or damaged") {
     CHECK(PulseOpen(handle, files.Path().c_str()) == c.status);
     const PulseFiles good(set);
     CHECK(PulseOpen(handle, good.Path().c_str()) == kPulseOk);
+    PulseClose(handle);
   }
   SUBCASE("damaged tree bytes") {
     const std::vector<std::uint8_t> pul = PulTree(set);

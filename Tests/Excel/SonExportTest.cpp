@@ -347,3 +347,31 @@ import.driver.Click(IDOK);
     CHECK(refused.channel == std::vector<int>{0});
     CHECK(refused.line == "Start (s): 0.000000    End (s): 2.500000    Events: 2500");
   }
+
+  TEST_CASE("the choices follow the kind of the chosen channel") {
+    TempFile file(".smr", EveryKindFile());
+    // Each box as enabled (+ or -) and checked (x or o), then the segments listed and the line.
+    std::vector<std::string> seen;
+    auto look = [&seen](HWND dialog) {
+      std::string state;
+      for (const int box : {kTime, kWaveform, kMarker}) {
+        state += IsControlEnabled(dialog, box) ? '+' : '-';
+        state += IsControlChecked(dialog, box) ? 'x' : 'o';
+        state += ' ';
+      }
+      state += std::to_string(ListLines(dialog, kSegments).size()) + " " +
+               Narrow(ControlText(dialog, kSectionLine));
+      seen.push_back(state);
+    };
+    Import import;
+    import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kTextIndex}).Inspect(look);
+    import.driver.SelectItems(kChannels, {kWaveMarkIndex}).Inspect(look);
+    import.driver.Click(kWaveform).Inspect(look);
+    import.driver.SelectItems(kChannels, {kAdcIndex}).Inspect(look).Click(IDCANCEL);
+    import.Run();
+    REQUIRE(seen.size() == 4);
+    CHECK(seen[0] == "-o -o -x 0 Duration (s): 0.000095    Events: 2");
+    CHECK(seen[1] == "-o +o +x 0 Duration (s): 0.00300    Events: 3");
+    CHECK(seen[2] == "+x +x +o 0 Duration (s): 0.00300    Events: 3");
+    CHECK(seen[3] == "+x -x -o 3 Duration (s): 0.0004    Samples: 5");
+  }

@@ -264,23 +264,41 @@ TEST_CASE("remembered choices that cannot apply keep their defaults") {
   HostWorksheet sheet;
   bool dataChecked = false, timeChecked = true, stimulusChecked = false;
   std::wstring sectionText;
-  DialogDriver driver;
-  driver.OpenFile(file.Path())
+  {
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) {
+          dataChecked = IsControlChecked(dialog, kABFDataBox);
+          timeChecked = IsControlChecked(dialog, kABFTimeBox);
+          stimulusChecked = IsControlChecked(dialog, kABFStimulusBox);
+          sectionText = ControlText(dialog, kABFSectionText);
+        })
+        .Click(IDCANCEL);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(dataChecked);
+    CHECK_FALSE(timeChecked);
+    CHECK(stimulusChecked);
+    CHECK(sectionText == L"Start (s): 0.0000    End (s): 0.0020    Samples: 21");
+    CHECK(sheet.CellCount() == 0);
+    CHECK(StoredSetting(L"ABFData") == L"1");  // Cancel stores the choices too
+  }
+
+  // Tags exclude the data boxes: remembered with Data, only Tags is checked.
+  StoreSetting(L"ABFTags", L"1");
+  bool tagsChecked = false;
+  DialogDriver again;
+  again.OpenFile(file.Path())
       .Inspect([&](HWND dialog) {
         dataChecked = IsControlChecked(dialog, kABFDataBox);
-        timeChecked = IsControlChecked(dialog, kABFTimeBox);
-        stimulusChecked = IsControlChecked(dialog, kABFStimulusBox);
-        sectionText = ControlText(dialog, kABFSectionText);
+        tagsChecked = IsControlChecked(dialog, kABFTagsButton);
       })
       .Click(IDCANCEL);
   CHECK(Import(sheet) == 0);
-  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
-  CHECK(dataChecked);
-  CHECK_FALSE(timeChecked);
-  CHECK(stimulusChecked);
-  CHECK(sectionText == L"Start (s): 0.0000    End (s): 0.0020    Samples: 21");
-  CHECK(sheet.CellCount() == 0);
-  CHECK(StoredSetting(L"ABFData") == L"1");  // Cancel stores the choices too
+  CHECK_MESSAGE(again.Succeeded(), again.FailureText());
+  CHECK(tagsChecked);
+  CHECK_FALSE(dataChecked);
+  CHECK(StoredSetting(L"ABFData") == L"0");
 }
 
 TEST_CASE("stimulus columns follow each sweep's data") {

@@ -265,8 +265,8 @@ TEST_CASE("a full-size recording parses whole") {
   ATFParser parser;
   REQUIRE(ParseText(parser, text));
   CHECK(parser.GetCommentCount() == 31);
-  CHECK(parser.GetComment(2).Text() == "YTop=10,10");
-  CHECK(parser.GetComment(3).Text() == "Signals=");
+  CHECK(parser.GetComment(2).Text() == "Range=10,10");
+  CHECK(parser.GetComment(3).Text() == "Inputs=");
   REQUIRE(parser.GetColumnCount() == kColumns);
   CHECK(parser.GetTitle(37).Text() == "Trace #37 (\xB5V)");
   REQUIRE(parser.GetRowCount() == kRows);

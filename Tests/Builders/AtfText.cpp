@@ -61,10 +61,10 @@ std::string AtfRecordingText(int columns, int records, int rows) {
   text.reserve(static_cast<std::size_t>(rows) * columns * 9 + 4096);
   // The first lines as an acquisition program writes them; only the first field of each is kept.
   static const char* const kRecords[] = {
-      "\"AcquisitionMode=Episodic Stimulation\"",
+      "\"Mode=episodes\"",
       "\"Comment=\"",
-      "\"YTop=10,10\"",
-      "\"Signals=\"\t\"IN 0\"",
+      "\"Range=10,10\"",
+      "\"Inputs=\"\t\"IN 0\"",
   };
   constexpr int kFixed = static_cast<int>(std::size(kRecords));
   for (int n = 0; n < records; ++n) {

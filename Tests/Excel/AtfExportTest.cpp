@@ -76,7 +76,7 @@ std::wstring Ansi(const char* text) {
 std::string MixedText() {
   return AtfTextBuilder()
       .Record("Comment=made up")
-      .Record("YTop=10,10")
+      .Record("Range=10,10")
       .Titles({"Time (s)",
                "I (\xB5"
                "A)",
@@ -145,7 +145,7 @@ TEST_CASE("an ATF file is imported with the typed replacements, which are rememb
   CHECK(caption == file.Path());
   CHECK(blank == L"-1");
   CHECK(error == L"99");
-  CHECK(comments == std::vector<std::wstring>{L"Comment=made up", L"YTop=10,10"});
+  CHECK(comments == std::vector<std::wstring>{L"Comment=made up", L"Range=10,10"});
   CHECK(columns == std::vector<std::wstring>{L"Time (s) (Numeric)",
                                              Ansi("I (\xB5"
                                                   "A) (Numeric)"),

@@ -131,6 +131,7 @@ TEST_CASE("a failed open leaves the reader closed with its reason") {
     file.Write(kTwoColumns);
     CHECK(reader.Open(file.Path().c_str()) == kATFOk);
     CHECK(reader.GetRowCount(&count) == kATFOk);
+    reader.Close();  // before the file is removed
     return;
   }
   CHECK(reader.GetColumnCount(&count) == kATFNotOpen);

@@ -46,6 +46,9 @@ static int ProcessId() {
 TempFile::TempFile(std::string_view extension) {
   static std::atomic<int> counter{0};
   path_ = TempFolder() + Widen(Format("tvx-%d-%d", ProcessId(), counter++)) + Widen(extension);
+  // Process ids come round again, so an earlier run may have left a file of this name (one
+  // that was still open when its test ended): the name must hold nothing until written.
+  RemoveFile(path_);
 }
 
 TempFile::TempFile(std::string_view extension, const std::vector<std::uint8_t>& bytes)

@@ -191,6 +191,26 @@ TEST_CASE("a deleted trace, a long sweep and four sample formats") {
   }
 }
 
+TEST_CASE("an interleaved trace is imported and drawn block by block") {
+  // Blocks of 100 int32 samples, 400 samples apart; the trace fills three blocks exactly.
+  FileSet set;
+  set.stimulations.push_back({.interval = 1e-3, .channels = {{}}});
+  std::vector<double> stored(1000, -1.0);
+  std::vector<double> expected;
+  for (int k = 0; k < 300; ++k) {
+    stored[static_cast<std::size_t>((k / 100) * 400 + k % 100)] = k;
+    expected.push_back(k);
+  }
+  Trace trace{
+      .number = 1, .points = 300, .format = 1, .interleaveSize = 400, .interleaveSkip = 1600};
+  trace.position = set.AddSamples(stored, 1);
+  set.groups.push_back({.series = {{.sweeps = {{.traces = {trace}}}}}});
+  const PatchMasterFiles files(set, true);
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) { d.Click(IDOK); });
+  CheckColumn(sheet, 1, expected);
+}
+
 TEST_CASE("stimuli with a data start, ramps, waves and increments through the export") {
   FileSet set;
   Stimulation stimulation{

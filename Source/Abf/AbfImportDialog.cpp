@@ -40,7 +40,7 @@ const char* ModeText(int mode) {
     case kAbfFixedLengthEvents: return "Mode: Fixed-length events";
     case kAbfGapFree: return "Mode: Gap-free";
     case kAbfHighSpeedOscilloscope: return "Mode: High-speed oscilloscope";
-    case kAbfEpisodic: return "Mode: Episodic stimulation";
+    case kAbfEpisodic: return "Mode: Clampex";
     default: return "Mode: Unknown";
   }
 }

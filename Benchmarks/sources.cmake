@@ -2,3 +2,4 @@
 # that import through the DLL.
 list(APPEND TVX_BENCH_SOURCES ${TVX_DIR}/BenchMain.cpp ${TVX_DIR}/AtfBench.cpp
      ${TVX_DIR}/AbfBench.cpp)
+list(APPEND TVX_BENCH_SOURCES ${TVX_DIR}/SonBench.cpp)

@@ -32,6 +32,9 @@ class LoadedBlock {
     return marker;
   }
   ByteView Item(int item) const { return view_.Sub(Offset(item), itemSize_); }
+  // The one sample of a waveform item.
+  std::int16_t Sample(int item) const { return view_.Int16(Offset(item)); }
+  float RealSample(int item) const { return view_.Float32(Offset(item)); }
   int ItemSize() const { return itemSize_; }
 
  private:
@@ -161,10 +164,11 @@ std::int32_t ReadWaveform(SONHandle handle, SONFileSlot& slot, SONChannel channe
         *firstTime = static_cast<std::int32_t>(head.startTime + item * divide);
       firstBlock = false;
     }
-    for (; item < block.Count() && count < maximum; ++item) {
-      if (head.startTime + item * divide > t2) break;
-      put(count++, block, static_cast<int>(item));
-    }
+    // The block's samples up to the last one not after t2, within the room left.
+    const std::int64_t last = std::min<std::int64_t>(
+        {block.Count() - 1, (static_cast<std::int64_t>(t2) - head.startTime) / divide,
+         item + (maximum - count) - 1});
+    for (; item <= last; ++item) put(count++, block, static_cast<int>(item));
     if (head.endTime >= t2 || count >= maximum || head.nextBlock < 1) return count;
     const std::int32_t previousEnd = head.endTime;
     status = cursor.Load(head.nextBlock);
@@ -326,12 +330,12 @@ std::int32_t SONReadAdcSamples(SONHandle handle, SONChannel channel, std::int16_
   if (header->kind == kSonAdc) {
     return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
                         [&](std::int32_t at, const LoadedBlock& block, int item) {
-                          samples[at] = block.Item(item).Int16(0);
+                          samples[at] = block.Sample(item);
                         });
   }
   return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
                       [&](std::int32_t at, const LoadedBlock& block, int item) {
-                        samples[at] = RealWaveToAdc(block.Item(item).Float32(0), *header);
+                        samples[at] = RealWaveToAdc(block.RealSample(item), *header);
                       });
 }
 
@@ -346,7 +350,16 @@ std::int32_t SONReadRealSamples(SONHandle handle, SONChannel channel, float* val
     LockHolder hold(slot->ChannelLock(channel));
     return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
                         [&](std::int32_t at, const LoadedBlock& block, int item) {
-                          values[at] = block.Item(item).Float32(0);
+                          values[at] = block.RealSample(item);
+                        });
+  }
+  const double scale = header->channelScale * kSampleUnit;
+  const double offset = header->channelOffset;
+  if (header->kind == kSonAdc) {
+    LockHolder hold(slot->ChannelLock(channel));
+    return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
+                        [&](std::int32_t at, const LoadedBlock& block, int item) {
+                          values[at] = static_cast<float>(block.Sample(item) * scale + offset);
                         });
   }
   if (maximum < 1) return 0;
@@ -358,7 +371,6 @@ std::int32_t SONReadRealSamples(SONHandle handle, SONChannel channel, float* val
   }
   const std::int32_t count =
       SONReadAdcSamples(handle, channel, samples.data(), maximum, t1, t2, firstTime, filter);
-  const double scale = header->channelScale * kSampleUnit;
   for (std::int32_t i = 0; i < count; ++i) {
     values[i] = static_cast<float>(samples[i] * scale + header->channelOffset);
   }

@@ -1,0 +1,76 @@
+// Opening a long SON waveform, whose segments are found from its block heads, and reading all
+// its samples, each against reading the file's bytes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "Builders/SonBuilder.h"
+#include "Builders/TempFile.h"
+#include "Common/File.h"
+#include "Common/Text.h"
+#include "Son/Filing/SonFiling.h"
+#include "Son/SONReader.h"
+
+namespace {
+
+constexpr int kSamples = 2000000;
+
+std::vector<std::uint8_t> LongWaveform() {
+  SonFileBuilder builder(3);
+  SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
+  adc.divide = 10;
+  adc.blockSize = 8192;
+  std::vector<std::int16_t> samples(kSamples);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i % 30000);
+  builder.AddSamples(0, 0, samples);
+  return builder.Build();
+}
+
+void ReadBytes(const TempFile& file, char* into, std::size_t bytes) {
+  FileHandle handle = nullptr;
+  FileOpen(&handle, file.Path().c_str(), kFileReadOnly);
+  FileReadAt(handle, 0, into, std::uint32_t(bytes));
+  FileClose(handle);
+}
+
+// The floor is what finding the segments by reading every sample, in runs of 10,000, costs.
+const BenchRegistration kOpen{
+    "SON reader, opening a waveform of 2,000,000 samples", 0.5, [](Bench& bench) {
+      const std::vector<std::uint8_t> bytes = LongWaveform();
+      TempFile file(".smr", bytes);
+      const std::string path = Narrow(file.Path());
+      std::vector<std::int16_t> run(10000);
+      bench.Compare(
+          [&] {
+            SONReader reader;
+            reader.Open(path.c_str());
+          },
+          [&] {
+            const SONHandle handle = SONOpenFile(path.c_str(), kSonOpenReadOnly);
+            std::int32_t time = 0;
+            for (;;) {
+              std::int32_t first = 0;
+              const std::int32_t n = SONReadAdcSamples(handle, 0, run.data(), 10000, time,
+                                                       kSonMaxTime, &first, nullptr);
+              if (n < 10000) break;
+              time = first + n * 10;
+            }
+            SONClose(handle);
+          });
+    }};
+
+const BenchRegistration kRead{
+    "SON reader, all samples of a 2,000,000-sample segment", 12.0, [](Bench& bench) {
+      const std::vector<std::uint8_t> bytes = LongWaveform();
+      TempFile file(".smr", bytes);
+      const std::string path = Narrow(file.Path());
+      SONReader reader;
+      reader.Open(path.c_str());
+      std::vector<float> values(kSamples);
+      const auto raw = std::make_unique<char[]>(bytes.size());
+      bench.Compare([&] { reader.GetSegmentSamples(0, 0, 0, kSamples, values.data()); },
+                    [&] { ReadBytes(file, raw.get(), bytes.size()); });
+    }};
+
+}  // namespace

@@ -160,8 +160,8 @@ TEST_CASE("the information list and the title") {
        {L"Creator: Acquirer 9", L"Mode: Unknown", L"Sampling interval: 20\u00B5s"}},
       {"averaged, with two stimuli",
        stimulated,
-       {L"Creator: ", L"Mode: Clampex", L"Sampling interval: 20\u00B5s",
-        L"Averaged runs: 4", L"Stimulus 1: Epochs", L"Stimulus 2: DAC file"}},
+       {L"Creator: ", L"Mode: Clampex", L"Sampling interval: 20\u00B5s", L"Averaged runs: 4",
+        L"Stimulus 1: Epochs", L"Stimulus 2: DAC file"}},
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);

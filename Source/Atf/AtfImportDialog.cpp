@@ -79,6 +79,9 @@ SystemError FillATFColumnList(HWND dialog, const ATFReader& reader) {
       return error;
     }
   }
+  // Selecting scrolls to the last column; the list opens at its first.
+  SendDlgItemMessageW(dialog, kATFColumnList, LB_SETCARETINDEX, 0, FALSE);
+  SendDlgItemMessageW(dialog, kATFColumnList, LB_SETTOPINDEX, 0, 0);
   return 0;
 }
 

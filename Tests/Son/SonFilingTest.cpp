@@ -534,3 +534,24 @@ TEST_CASE("the blocks of channel 255 are read in a file of 256 channels") {
   CHECK(times[1] == 4);
   CHECK(SONReadEventTimes(file.Handle(), 0, times, 4, 0, kSonMaxTime, nullptr, nullptr) == 1);
 }
+
+TEST_CASE("a file closed with its next links missing gets them written back") {
+  SonFileBuilder builder;
+  builder.Channel(0, kSonEventRise).blockSize = 32;
+  builder.AddEvents(0, {10, 20, 30, 40, 50, 60, 70});
+  std::vector<std::uint8_t> bytes = builder.Build();
+  PatchUInt16(bytes, 24, 0);  // links not yet written
+  for (int block = 0; block < 3; ++block) {
+    PatchInt32(bytes, static_cast<std::size_t>(builder.BlockOffset(0, block)) + 4, 0);
+  }
+  SonTempFile file(bytes);
+  const SONHandle handle = SONOpenFile(file.Path().c_str(), kSonOpenReadWrite);
+  REQUIRE(handle >= 0);
+  std::int32_t times[8];
+  CHECK(SONReadEventTimes(handle, 0, times, 8, 0, kSonMaxTime, nullptr, nullptr) == kSonNoAccess);
+  CHECK(SONClose(handle) == 0);
+  const OpenSon reopened(file.Read());
+  REQUIRE(reopened.Handle() >= 0);
+  CHECK(SONReadEventTimes(reopened.Handle(), 0, times, 8, 0, kSonMaxTime, nullptr, nullptr) == 7);
+  CHECK(times[6] == 70);
+}

@@ -10,6 +10,11 @@
 
 #include "Common/Lock.h"
 #include "Common/NarrowFile.h"
+#include "Tests/Native/NativeFaults.h"
+
+static std::int64_t writeLimit = -1;
+
+void SetNarrowWriteLimit(std::int64_t bytes) { writeLimit = bytes; }
 
 static int Descriptor(FileHandle file) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(file)) - 1;
@@ -50,6 +55,10 @@ bool NarrowFileRead(FileHandle file, void* buffer, std::uint32_t count, std::uin
 bool NarrowFileWrite(FileHandle file, const void* buffer, std::uint32_t count,
                      std::uint32_t* done) {
   *done = 0;
+  if (writeLimit >= 0 && ::lseek(Descriptor(file), 0, SEEK_CUR) + count > writeLimit) {
+    errno = ENOSPC;
+    return false;
+  }
   const auto* bytes = static_cast<const char*>(buffer);
   while (*done < count) {
     const ssize_t n = ::write(Descriptor(file), bytes + *done, count - *done);

@@ -149,7 +149,8 @@ std::int32_t FindBlockIn(SONFileSlot& slot, SONChannel channel, std::int32_t t1,
     const std::int32_t buffered = SONSearchWriteBuffers(slot, channel, t1, t2);
     if (buffered > 0) return buffered;
   }
-  if (header.blockCount == 0) return 0;
+  // Data that is only in the write buffers is found there from any time before it.
+  if (header.blockCount == 0) return SONSearchWriteBuffers(slot, channel, t1, t2);
   if (state.lookup == nullptr) return kSonCorruptFile;
   if (state.lookupCount == 0) {
     const std::int16_t status = SeedLookup(slot, channel);

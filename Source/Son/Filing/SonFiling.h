@@ -192,3 +192,82 @@ int SONFilterSet(SONMarkerFilter* filter, int layer, int code, int action);
 bool SONFilterEqual(const SONMarkerFilter& left, const SONMarkerFilter& right);
 int SONFilterActive(const SONMarkerFilter* filter);
 std::int32_t SONFilterMode(SONMarkerFilter* filter, std::int32_t mode);
+
+// Writing. A created file starts with 32 or more channels, all off; each channel is created
+// once with its kind and takes data in time order. Data waits in the channel's write buffers
+// until a buffer is full, the file is flushed or it is closed; a channel without buffers (every
+// channel of a file that was opened rather than created) writes its blocks at each call.
+SONHandle SONNewFileWithChannels(const char* path, int channelCount, std::uint16_t extraBytes);
+// 32 channels; with linksNow 0 the links to each next block are written only at the close.
+SONHandle SONNewFile(const char* path, std::uint16_t linksNow, std::uint16_t extraBytes);
+std::int16_t SONCreateAdcChannel(SONHandle handle, SONChannel channel, std::int16_t physical,
+                                 std::int32_t divide, int blockBytes, const char* comment,
+                                 const char* title, float scale, float offset, const char* units);
+std::int16_t SONCreateAdcChannelAdcUnits(SONHandle handle, SONChannel channel,
+                                         std::int16_t physical, std::int16_t adcDivide,
+                                         int blockBytes, const char* comment, const char* title,
+                                         float rate, float scale, float offset, const char* units);
+std::int16_t SONCreateRealWaveChannel(SONHandle handle, SONChannel channel, std::int16_t physical,
+                                      std::int32_t divide, int blockBytes, const char* comment,
+                                      const char* title, float scale, float offset,
+                                      const char* units);
+std::int16_t SONCreateAdcMarkChannel(SONHandle handle, SONChannel channel, std::int16_t physical,
+                                     std::int32_t divide, int blockBytes, const char* comment,
+                                     const char* title, float rate, float scale, float offset,
+                                     const char* units, std::uint16_t points,
+                                     std::int16_t preTrigger, int traces);
+std::int16_t SONCreateAdcMarkChannelAdcUnits(SONHandle handle, SONChannel channel,
+                                             std::int16_t physical, std::int16_t adcDivide,
+                                             int blockBytes, const char* comment, const char* title,
+                                             float rate, float scale, float offset,
+                                             const char* units, std::uint16_t points,
+                                             std::int16_t preTrigger);
+std::int16_t SONCreateRealMarkChannel(SONHandle handle, SONChannel channel, std::int16_t physical,
+                                      int blockBytes, const char* comment, const char* title,
+                                      float rate, float low, float high, const char* units,
+                                      std::uint16_t values);
+std::int16_t SONCreateTextMarkChannel(SONHandle handle, SONChannel channel, std::int16_t physical,
+                                      int blockBytes, const char* comment, const char* title,
+                                      float rate, const char* units, std::uint16_t textBytes);
+std::int16_t SONCreateEventChannel(SONHandle handle, SONChannel channel, std::int16_t physical,
+                                   int blockBytes, const char* comment, const char* title,
+                                   float rate, int kind);
+void SONSetInitialLevel(SONHandle handle, SONChannel channel, int level);
+void SONSetBlockSize(SONHandle handle, SONChannel channel, int bytes);
+// How many bytes of write buffers a channel (or, for channel 0 or below, all channels shared by
+// their data rates) should have; takes effect at the channel's next write.
+std::int16_t SONSetBuffering(SONHandle handle, int channel, std::int32_t bytes);
+
+std::int16_t SONWriteEventTimes(SONHandle handle, SONChannel channel, const std::int32_t* times,
+                                std::int32_t count);
+std::int16_t SONWriteMarkers(SONHandle handle, SONChannel channel, const SONMarker* markers,
+                             std::int32_t count);
+// Whole items, SONItemSize bytes each, a time in the first four bytes of each.
+std::int16_t SONWriteMarkerItems(SONHandle handle, SONChannel channel, const void* items,
+                                 std::int32_t count);
+// Samples from the start time: those that fall on samples already written replace them, the
+// rest are appended. The time after the last sample, or an error.
+std::int32_t SONWriteAdcSamples(SONHandle handle, SONChannel channel, const std::int16_t* samples,
+                                std::int32_t count, std::int32_t start);
+std::int32_t SONWriteRealSamples(SONHandle handle, SONChannel channel, const float* values,
+                                 std::int32_t count, std::int32_t start);
+
+// Which buffered data reaches the disk. Channel -1 means every channel.
+std::int16_t SONSetSaving(SONHandle handle, int channel, std::int32_t time, int save);
+std::int16_t SONSaveRange(SONHandle handle, int channel, std::int32_t t1, std::int32_t t2);
+std::int16_t SONDiscardRange(SONHandle handle, int channel, std::int32_t t1, std::int32_t t2);
+std::int16_t SONSaveChannelRange(SONHandle handle, SONChannel channel, std::int32_t t1,
+                                 std::int32_t t2, int save);
+std::int16_t SONAdvanceSaveTime(SONHandle handle, SONChannel channel, std::int32_t time);
+int SONGetSaving(SONHandle handle, SONChannel channel);
+std::int32_t SONDataBytes(SONHandle handle);
+
+// Replaces the first bytes of the marker at exactly that time (its time in the first four of
+// them); 1 done, 0 when there is no such marker or the new time would break the order.
+std::int16_t SONEditMarker(SONHandle handle, SONChannel channel, std::int32_t time,
+                           const void* item, int bytes);
+std::int16_t SONDeleteChannel(SONHandle handle, SONChannel channel);
+std::int16_t SONClearAllData(SONHandle handle);
+std::int16_t SONFlushFile(SONHandle handle, bool releaseBuffers);
+std::int16_t SONWriteHeaders(SONHandle handle);
+std::int16_t SONSetNextBlock(SONHandle handle, std::int32_t offset, std::int32_t next);

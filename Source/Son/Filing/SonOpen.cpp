@@ -344,6 +344,7 @@ std::int16_t SONClose(SONHandle handle) {
   SONFileSlot& slot = *found;
   std::int32_t result = 0;
   if (slot.headersAllocated) {
+    if (!slot.readOnly) KeepFirstError(result, SONWriteAllBuffersOf(handle));
     for (std::size_t n = 0; n < slot.channels.size(); ++n) {
       LockHolder hold(slot.ChannelLock(static_cast<SONChannel>(n)));
       SONChannelState& state = slot.states[n];

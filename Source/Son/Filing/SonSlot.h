@@ -32,6 +32,10 @@ struct SONWriteBuffer {
   std::int32_t itemsToSave = 0;
   std::int32_t changed = 0;
   std::int32_t onDisk = 0;
+  // The neighbours of the block as they stand on disk (the links of the block in memory name
+  // the other buffers): the block before it once it is written, and the block written after it.
+  std::int32_t diskPrevious = kSonNoBlock;
+  std::int32_t diskNext = kSonNoBlock;
   // blockSize bytes: a block header and its items; empty while the buffer is not allocated.
   std::vector<std::uint8_t> block;
 };
@@ -128,6 +132,8 @@ std::int16_t SONWriteHeadersOf(SONFileSlot& slot);
 std::int32_t SONRecomputeLastTimesOf(SONFileSlot& slot);
 // The write buffer that a reference names, or null.
 SONWriteBuffer* SONBufferOf(SONFileSlot& slot, SONChannel channel, std::int32_t reference);
+// Writes every channel's write buffers that hold items to save; the first error, or 0.
+std::int32_t SONWriteAllBuffersOf(SONHandle handle);
 // The first write buffer, from the oldest, whose block overlaps [t1, t2], as a reference; 0 none.
 std::int32_t SONSearchWriteBuffers(SONFileSlot& slot, SONChannel channel, std::int32_t t1,
                                    std::int32_t t2);

@@ -120,8 +120,9 @@ class HostRange : public IDispatch {
     ids[0] = kValueMember;
     return S_OK;
   }
+  // A put gives no result, so the result VARIANT is left as it is.
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
-                                   VARIANT* result, EXCEPINFO* exception, UINT*) override {
+                                   VARIANT*, EXCEPINFO* exception, UINT*) override {
     HRESULT code = S_OK;
     const HostFault* fault = nullptr;
     if (sheet_->Failing(&code, exception, &fault)) return code;
@@ -135,7 +136,6 @@ class HostRange : public IDispatch {
         parameters->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
       return DISP_E_BADPARAMCOUNT;
     }
-    (void)result;
     return Put(parameters->rgvarg[0], exception);
   }
 

@@ -4,15 +4,19 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Builds one preset (win32, win64 or native) into build/PRESET.
+# Builds one preset (win32, win64 or native) into build/PRESET; further arguments name the
+# only targets to build.
 build_preset() {
   local preset=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
     cmake --preset "$preset" -S "$ROOT" >"$ROOT/build/configure-$preset.log" 2>&1 ||
       { cat "$ROOT/build/configure-$preset.log"; return 1; }
   fi
   local status=0
-  cmake --build "$ROOT/build/$preset" -- -k 0 >"$ROOT/build/build-$preset.log" 2>&1 || status=$?
+  cmake --build "$ROOT/build/$preset" "${targets[@]}" -- -k 0 >"$ROOT/build/build-$preset.log" 2>&1 || status=$?
   grep -v '^\[' "$ROOT/build/build-$preset.log" || true
   return "$status"
 }

@@ -100,8 +100,6 @@ std::vector<std::uint8_t> SonOldSeedBytes() {
   return builder.Build();
 }
 
-const SampleRegistration kSonSample{
-    "sample.smr", [](const std::wstring& path) { return WriteFileBytes(path, SonSampleBytes()); }};
 const SeedRegistration kSonSampleSeed{"son", "sample", SonSampleBytes};
 const SeedRegistration kSonOldSeed{"son", "version-3", SonOldSeedBytes};
 

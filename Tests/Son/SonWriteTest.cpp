@@ -8,6 +8,7 @@
 
 #include "Builders/TempFile.h"
 #include "Common/ByteView.h"
+#include "Common/NarrowFile.h"
 #include "Common/Text.h"
 #include "Son/Filing/SonFiling.h"
 
@@ -23,6 +24,7 @@ class NewSon {
   NewSon() : file_(".smr") {}
   std::string Path() const { return Narrow(file_.Path()); }
   std::vector<std::uint8_t> Read() const { return file_.Read(); }
+  void Write(const std::vector<std::uint8_t>& bytes) const { file_.Write(bytes); }
 
  private:
   TempFile file_;
@@ -593,3 +595,174 @@ TEST_CASE("a deleted channel's blocks are reused, and clearing empties the file"
   REQUIRE(SONClose(handle) == 0);
   CHECK(file.Read().size() == 512 + 4608 + 512);
 }
+
+TEST_CASE("writers check their channel, its kind and their arguments") {
+  NewSon file;
+  SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateAdcChannel(handle, 0, 0, 10, 3000, "", "", 1.0f, 0.0f, "") == 0);
+  CHECK(SONGetBlockSize(handle, 0) == 3072);
+  CHECK(SONGetItemsPerBlock(handle, 0) == (3072 - 20) / 2);
+  REQUIRE(SONCreateEventChannel(handle, 3, 0, 512, "", "", 1.0f, kSonMarker) == 0);
+  REQUIRE(SONCreateRealWaveChannel(handle, 4, 0, 10, 512, "", "", 1.0f, 0.0f, "") == 0);
+  REQUIRE(SONCreateEventChannel(handle, 6, 0, 512, "", "", 1.0f, kSonEventRise) == 0);
+  // Text items larger than a block: no block can take one.
+  REQUIRE(SONCreateTextMarkChannel(handle, 5, 0, 512, "", "", 1.0f, "", 600) == 0);
+  CHECK(SONGetItemsPerBlock(handle, 5) == 0);
+
+  CHECK(SONCreateAdcChannel(handle, 0, 0, 10, 512, "", "", 1.0f, 0.0f, "") == kSonChannelUsed);
+  CHECK(SONCreateAdcChannel(handle, 1, 0, 0, 512, "", "", 1.0f, 0.0f, "") == kSonBadParameter);
+  CHECK(SONCreateEventChannel(handle, 40, 0, 512, "", "", 1.0f, kSonEventRise) == kSonNoChannel);
+  CHECK(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonAdcMark) == kSonBadParameter);
+  struct Marks {
+    std::uint16_t points;
+    std::int16_t preTrigger;
+    int traces;
+  };
+  for (const Marks m : {Marks{1025, 0, 1}, Marks{10, 11, 1}, Marks{10, 0, 5}, Marks{0, 0, 1}}) {
+    CAPTURE(m.points);
+    CHECK(SONCreateAdcMarkChannel(handle, 1, 0, 10, 512, "", "", 1.0f, 1.0f, 0.0f, "", m.points,
+                                  m.preTrigger, m.traces) == kSonBadParameter);
+  }
+  CHECK(SONGetChannelKind(handle, 1) == kSonChanOff);
+
+  const std::int16_t sample = 1;
+  const float value = 1.0f;
+  const std::int32_t time = 5;
+  const SONMarker marker{5, {1, 0, 0, 0}};
+  const std::uint8_t text[608] = {};
+  CHECK(SONWriteEventTimes(handle, 0, &time, 1) == kSonNoChannel);
+  CHECK(SONWriteEventTimes(handle, 3, &time, 1) == kSonNoChannel);
+  CHECK(SONWriteEventTimes(handle, 9, &time, 1) == kSonChannelUnused);
+  CHECK(SONWriteMarkers(handle, 6, &marker, 1) == kSonNoChannel);
+  CHECK(SONWriteMarkerItems(handle, 0, &sample, 1) == kSonNoChannel);
+  CHECK(SONWriteRealSamples(handle, 0, &value, 1, 0) == kSonNoChannel);
+  CHECK(SONWriteAdcSamples(handle, 4, &sample, 1, 0) == kSonNoChannel);
+  CHECK(SONWriteAdcSamples(handle, 0, &sample, 0, 777) == 777);
+  CHECK(SONWriteAdcSamples(handle, 0, &sample, 1, -5) == kSonBadParameter);
+  const std::int16_t two[2] = {1, 2};
+  CHECK(SONWriteAdcSamples(handle, 0, two, 2, kSonMaxTime - 5) == kSonBadParameter);
+  CHECK(SONWriteMarkerItems(handle, 5, text, 1) == kSonBadParameter);
+  const std::int32_t times[] = {10, 20};
+  REQUIRE(SONWriteEventTimes(handle, 6, times, 2) == 0);
+  CHECK(SONWriteEventTimes(handle, 6, &time, 1) == kSonBadParameter);
+  CHECK(SONGetChannelLastTime(handle, 6) == 20);
+  REQUIRE(SONClose(handle) == 0);
+
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
+  REQUIRE(handle >= 0);
+  CHECK(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventRise) == kSonReadOnly);
+  CHECK(SONWriteEventTimes(handle, 6, times, 2) == kSonReadOnly);
+  CHECK(SONWriteAdcSamples(handle, 0, &sample, 1, 100) == kSonReadOnly);
+  CHECK(SONSetSaving(handle, -1, 0, 0) == kSonReadOnly);
+  CHECK(SONDeleteChannel(handle, 6) == kSonReadOnly);
+  CHECK(SONClearAllData(handle) == kSonReadOnly);
+  CHECK(SONFlushFile(handle, false) == kSonReadOnly);
+  std::int32_t back[4] = {};
+  CHECK(SONReadEventTimes(handle, 6, back, 4, 0, kSonMaxTime, nullptr, nullptr) == 2);
+  SONClose(handle);
+}
+
+TEST_CASE("links held back at creation are written at the close") {
+  NewSon file;
+  SONHandle handle = SONNewFile(file.Path().c_str(), 0, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateEventChannel(handle, 2, 0, 512, "", "", 1.0f, kSonEventBoth) == 0);
+  std::vector<std::int32_t> times;
+  for (std::int32_t t = 0; t < 500; ++t) times.push_back(t * 7);
+  REQUIRE(SONWriteEventTimes(handle, 2, times.data(), 500) == 0);
+  std::vector<std::int32_t> back(600);
+  CHECK(SONReadEventTimes(handle, 2, back.data(), 600, 0, kSonMaxTime, nullptr, nullptr) ==
+        kSonNoAccess);
+  REQUIRE(SONClose(handle) == 0);
+  const std::vector<std::uint8_t> bytes = file.Read();
+  CHECK(ByteView(bytes.data(), bytes.size()).Int16(24) == 1);
+
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
+  REQUIRE(handle >= 0);
+  CHECK(SONGetBlockCount(handle, 2) == 5);
+  back.resize(static_cast<std::size_t>(
+      SONReadEventTimes(handle, 2, back.data(), 600, 0, kSonMaxTime, nullptr, nullptr)));
+  CHECK(back == times);
+  // 500 level events from level 0 end at level 0; the events of the second block start at 1
+  // (122 before it).
+  std::uint8_t level = 9;
+  CHECK(SONReadEventTimes(handle, 2, back.data(), 1, 122 * 7, kSonMaxTime, &level, nullptr) == 1);
+  CHECK(level == 0);
+  CHECK(SONReadEventTimes(handle, 2, back.data(), 1, 123 * 7, kSonMaxTime, &level, nullptr) == 1);
+  CHECK(level == 1);
+  SONClose(handle);
+}
+
+TEST_CASE("a write that would pass the file's limits fails and leaves the file sound") {
+  NewSon file;
+  SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventFall) == 0);
+  const std::int32_t times[] = {10, 20, 30};
+  REQUIRE(SONWriteEventTimes(handle, 1, times, 3) == 0);
+  REQUIRE(SONClose(handle) == 0);
+  const std::vector<std::uint8_t> good = file.Read();
+  const std::int32_t more[] = {40, 50};
+
+  SUBCASE("a chain of as many blocks as its count can tell") {
+    std::vector<std::uint8_t> bytes = good;
+    bytes[512 + 140 + 14] = 0xFF;
+    bytes[512 + 140 + 15] = 0xFF;
+    file.Write(bytes);
+  }
+  SUBCASE("a file that reaches the largest block offset") {
+    // Grown sparse by moving its end, as a long recording would have grown it.
+    FileHandle system = NarrowFileOpen(file.Path().c_str(), kNarrowReadWrite);
+    REQUIRE(system != nullptr);
+    std::int64_t reached = 0;
+    REQUIRE(NarrowFileSeek(system, 0x7FFFFE00, &reached));
+    REQUIRE(NarrowFileSetEnd(system));
+    NarrowFileClose(system);
+  }
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadWrite);
+  REQUIRE(handle >= 0);
+  CHECK(SONWriteEventTimes(handle, 1, more, 2) == kSonPastEndOfFile);
+  CHECK(SONClose(handle) == 0);
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
+  REQUIRE(handle >= 0);
+  std::int32_t back[8] = {};
+  CHECK(SONReadEventTimes(handle, 1, back, 8, 0, kSonMaxTime, nullptr, nullptr) == 3);
+  CHECK(back[2] == 30);
+  SONClose(handle);
+}
+
+#ifndef _WIN32
+TEST_CASE("a full disk is reported, and what reached the disk before it reads back") {
+  NewSon file;
+  SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateAdcChannel(handle, 0, 0, 10, 512, "", "", 1.0f, 0.0f, "") == 0);
+  REQUIRE(SONSetBuffering(handle, -1, 4096) == 0);
+  std::vector<std::int16_t> samples(5000);
+  for (int i = 0; i < 5000; ++i) samples[i] = static_cast<std::int16_t>(i * 11);
+  REQUIRE(SONWriteAdcSamples(handle, 0, samples.data(), 1000, 0) == 10000);
+  REQUIRE(SONFlushFile(handle, false) == 0);
+  // Room for two blocks more.
+  SetNarrowWriteLimit(static_cast<std::int64_t>(file.Read().size()) + 2 * 512);
+  const std::int32_t written = SONWriteAdcSamples(handle, 0, samples.data() + 1000, 4000, 10000);
+  const std::int16_t closed = SONClose(handle);
+  SetNarrowWriteLimit(-1);
+  CHECK(written == kSonBadWrite);
+  CHECK(closed == kSonBadWrite);
+
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
+  REQUIRE(handle >= 0);
+  const std::map<std::int32_t, std::uint32_t> wave = ReadWave(handle, 0);
+  CHECK(wave.size() >= 1000);
+  CHECK(wave.size() < 5000);
+  int i = 0;
+  bool prefix = true;
+  for (const auto& [t, v] : wave) {
+    prefix = prefix && t == i * 10 && v == static_cast<std::uint16_t>(samples[i]);
+    ++i;
+  }
+  CHECK(prefix);
+  SONClose(handle);
+}
+#endif

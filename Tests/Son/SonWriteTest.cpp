@@ -766,3 +766,62 @@ TEST_CASE("a full disk is reported, and what reached the disk before it reads ba
   SONClose(handle);
 }
 #endif
+
+TEST_CASE("a deleted chain that loops in a file is dropped rather than reused") {
+  NewSon file;
+  SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventFall) == 0);
+  std::vector<std::int32_t> times;
+  for (std::int32_t t = 0; t < 246; ++t) times.push_back(t);
+  REQUIRE(SONWriteEventTimes(handle, 1, times.data(), 246) == 0);
+  REQUIRE(SONFlushFile(handle, false) == 0);
+  REQUIRE(SONDeleteChannel(handle, 1) == 0);
+  REQUIRE(SONClose(handle) == 0);
+  // The chain's second block leads back to its first, and the count claims more.
+  std::vector<std::uint8_t> bytes = file.Read();
+  const ByteView view(bytes.data(), bytes.size());
+  const std::int32_t head = view.Int32(512 + 140 + 2);
+  const std::int32_t second = view.Int32(static_cast<std::size_t>(head) + 4);
+  REQUIRE(view.UInt16(512 + 140) == 2);
+  for (int i = 0; i < 4; ++i) bytes[second + 4 + i] = static_cast<std::uint8_t>(head >> (8 * i));
+  bytes[512 + 140] = 5;
+  file.Write(bytes);
+
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadWrite);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventRise) == 0);
+  std::vector<std::int32_t> more;
+  for (std::int32_t t = 0; t < 600; ++t) more.push_back(t * 2);
+  for (int from = 0; from < 600; from += 123) {
+    REQUIRE(SONWriteEventTimes(handle, 1, more.data() + from, std::min(123, 600 - from)) == 0);
+  }
+  REQUIRE(SONClose(handle) == 0);
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
+  REQUIRE(handle >= 0);
+  std::vector<std::int32_t> back(700);
+  back.resize(static_cast<std::size_t>(
+      SONReadEventTimes(handle, 1, back.data(), 700, 0, kSonMaxTime, nullptr, nullptr)));
+  CHECK(back == more);
+  SONClose(handle);
+}
+
+TEST_CASE("a file's claim of more items a block than fit is not believed when writing") {
+  NewSon file;
+  SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventFall) == 0);
+  REQUIRE(SONClose(handle) == 0);
+  std::vector<std::uint8_t> bytes = file.Read();
+  bytes[512 + 140 + 24] = 0x60;
+  bytes[512 + 140 + 25] = 0xEA;
+  file.Write(bytes);
+
+  handle = SONOpenFile(file.Path().c_str(), kSonOpenReadWrite);
+  REQUIRE(handle >= 0);
+  std::vector<std::int32_t> times;
+  for (std::int32_t t = 0; t < 300; ++t) times.push_back(t);
+  REQUIRE(SONWriteEventTimes(handle, 1, times.data(), 300) == 0);
+  CHECK(SONGetBlockCount(handle, 1) == 3);
+  REQUIRE(SONClose(handle) == 0);
+}

@@ -396,6 +396,9 @@ std::int16_t SONDeleteChannel(SONHandle handle, SONChannel channel) {
       if (keep) {
         header->deletedBlockCount = static_cast<std::uint16_t>(deleted);
         header->deletedChainHead = header->firstBlock;
+        SONChannelState& state = slot->states[channel];
+        // The blocks handed over are sound; a chain they join from the file is checked still.
+        state.deletedChainChecked = state.deletedChainChecked || deleted == header->blockCount;
       } else {
         header->deletedBlockCount = 0;
         header->deletedChainHead = kSonNoBlock;

@@ -70,6 +70,8 @@ struct SONChannelState {
   std::int32_t oldestBuffer = 0;
   // kSonWriteBufferCount descriptors, of which the first buffersAllocated hold a block.
   std::unique_ptr<std::array<SONWriteBuffer, kSonWriteBufferCount>> buffers;
+  // Whether the deleted chain has been walked and found sound before its blocks are reused.
+  bool deletedChainChecked = false;
   std::int32_t saveSwitchTime = -1;
   std::array<SONSaveSwitch, kSonSaveSwitchCount> saveSwitches{};
 

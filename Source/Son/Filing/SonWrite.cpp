@@ -48,7 +48,45 @@ struct Place {
   std::int32_t nextDeleted = kSonNoBlock;
 };
 
+// A chain of deleted blocks read from a file is reused only when every one of its blocks lies
+// within the file, was this channel's, and is met once: a chain that loops or strays would hand
+// out blocks that are in use.
+std::int16_t CheckDeletedChain(SONFileSlot& slot, SONChannel channel) {
+  SONChannelHeader& header = slot.channels[channel];
+  SONChannelState& state = slot.states[channel];
+  if (state.deletedChainChecked || header.deletedBlockCount == 0) return 0;
+  std::vector<std::int32_t> seen;
+  bool sound = header.blockSize >= kSonBlockHeaderSize;
+  std::int32_t offset = header.deletedChainHead;
+  for (int n = 0; sound && n < header.deletedBlockCount && offset != kSonNoBlock; ++n) {
+    sound = offset >= slot.header.firstBlockOffset &&
+            static_cast<std::int64_t>(offset) + header.blockSize <= slot.fileEnd &&
+            std::find(seen.begin(), seen.end(), offset) == seen.end();
+    if (!sound) break;
+    std::uint8_t bytes[kSonBlockHeaderSize];
+    const std::int16_t status = SONReadAtSlot(slot, bytes, sizeof bytes, offset);
+    if (status != 0) return status;
+    const SONBlockHeader block = ParseSONBlockHeader(bytes);
+    sound = block.blockChannel == SONBlockChannelByte(channel);
+    try {
+      seen.push_back(offset);
+    } catch (const std::bad_alloc&) {
+      return kSonOutOfMemory;
+    }
+    offset = block.nextBlock;
+  }
+  if (!sound) {
+    header.deletedBlockCount = 0;
+    header.deletedChainHead = kSonNoBlock;
+    slot.headerChanged = true;
+  }
+  state.deletedChainChecked = true;
+  return 0;
+}
+
 std::int16_t FindPlace(SONFileSlot& slot, SONChannel channel, Place* place) {
+  const std::int16_t checked = CheckDeletedChain(slot, channel);
+  if (checked != 0) return checked;
   const SONChannelHeader& header = slot.channels[channel];
   if (header.blockCount >= kMostBlocks) return kSonPastEndOfFile;
   const std::int32_t head = header.deletedChainHead;
@@ -421,10 +459,11 @@ std::int32_t SONAppendItems(SONHandle handle, SONChannel channel, const std::uin
   LockHolder hold(slot->ChannelLock(channel));
   SONChannelState& state = slot->states[channel];
   const bool waveform = IsSonWaveformKind(header->kind);
-  // A block that holds no item would take items for ever without taking one.
-  if (header->itemsPerBlock < 1 || header->blockSize < kSonBlockHeaderSize + itemSize) {
-    return kSonBadParameter;
-  }
+  // A block that holds no item would take items for ever without taking one, and a count that
+  // a file claims beyond what its blocks hold is not believed.
+  const int capacity = std::min<int>(
+      header->itemsPerBlock, std::max(0, header->blockSize - kSonBlockHeaderSize) / itemSize);
+  if (capacity < 1) return kSonBadParameter;
   // Times run forward from the channel's last one and stay within the clock's range.
   auto timeOf = [&](std::int32_t i) -> std::int64_t {
     if (waveform) return firstTime + static_cast<std::int64_t>(i) * header->divide;
@@ -459,7 +498,7 @@ std::int32_t SONAppendItems(SONHandle handle, SONChannel channel, const std::uin
     if (!fresh) {
       const SONWriteBuffer& newest = SONBufferFromOldest(state, used - 1);
       const SONBlockHeader head = HeadOf(newest);
-      const bool full = head.itemCount >= header->itemsPerBlock;
+      const bool full = head.itemCount >= capacity;
       const bool gap = waveform && head.endTime + header->divide != t;
       // Saved items stay in one run a block, so a run that starts after unsaved items in the
       // same block starts a block of its own.

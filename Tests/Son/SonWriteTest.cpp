@@ -723,6 +723,7 @@ TEST_CASE("a write that would pass the file's limits fails and leaves the file s
   handle = SONOpenFile(file.Path().c_str(), kSonOpenReadWrite);
   REQUIRE(handle >= 0);
   CHECK(SONWriteEventTimes(handle, 1, more, 2) == kSonPastEndOfFile);
+  CHECK(SONGetChannelLastTime(handle, 1) == 30);
   CHECK(SONClose(handle) == 0);
   handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
   REQUIRE(handle >= 0);

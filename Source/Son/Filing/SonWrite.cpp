@@ -271,6 +271,24 @@ void ApplyDueSwitches(SONChannelState& state, std::int32_t time) {
   }
 }
 
+// The last time and level of a channel as its last block on disk leaves them.
+void TimesFromDisk(SONFileSlot& slot, SONChannel channel) {
+  SONChannelHeader& header = slot.channels[channel];
+  SONChannelState& state = slot.states[channel];
+  SONBlockHeader block;
+  if (header.blockCount == 0 || SONReadBlockHead(slot, header.lastBlock, &block) != 0) {
+    state.lastTime = -1;
+    header.channelLastTime = 0;
+    if (header.kind == kSonEventBoth) header.currentLevel = header.initialLevel;
+    return;
+  }
+  state.lastTime = block.endTime;
+  header.channelLastTime = block.endTime;
+  if (header.kind == kSonEventBoth) {
+    header.currentLevel = static_cast<std::uint8_t>(((block.levelFlags & 1) ^ block.itemCount) & 1);
+  }
+}
+
 }  // namespace
 
 int SONUsedBuffers(const SONChannelState& state) {
@@ -534,6 +552,8 @@ std::int32_t SONAppendItems(SONHandle handle, SONChannel channel, const std::uin
     const std::int16_t written = SONWriteChannelBuffers(handle, *slot, channel, false);
     if (status == 0) status = written;
     FreeWriteBuffers(state);
+    // Items that did not reach the disk are gone: the channel ends where its disk chain ends.
+    if (status != 0) TimesFromDisk(*slot, channel);
   }
   if (state.lastTime >= 0) SONRaiseFileLastTime(handle, state.lastTime);
   slot->headerChanged = true;

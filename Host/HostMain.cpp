@@ -2,13 +2,14 @@
 // export with the address of a variable that holds a worksheet, and prints the sheet as CSV on
 // standard output and the export's result on standard error.
 //
-//   TarnivelleHost FORMAT [FILE] [--accept | --pose FOLDER]
+//   TarnivelleHost FORMAT [FILE] [--accept [--help] | --pose FOLDER]
 //
 // FORMAT is abf, atf, korvane, patchmaster, pulse or son. By default a person works the
 // dialogs. With --accept, or when there is no display, the file-open dialog is given FILE and
 // the import dialog's default button is pressed. With --pose, the file-open dialog is given
 // FILE and the import dialog is left open: the host writes FOLDER\ready holding the dialog's
-// caption once it is shown, and cancels the dialog when FOLDER\done appears.
+// caption once it is shown, and cancels the dialog when FOLDER\done appears. With --help as well
+// as --accept, the import dialog's Help button is pressed before its default button.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -25,18 +26,20 @@ namespace {
 
 using FileLoad = int(__stdcall*)(IDispatch**);
 
+// Each format's export and the control id of its import dialog's Help button.
 const struct {
   const wchar_t* format;
   const char* exportName;
+  int helpButton;
 } kExports[] = {
-    {L"abf", "XLABFFileLoad"},         {L"atf", "XLATFFileLoad"},
-    {L"korvane", "XLKorvaneFileLoad"}, {L"patchmaster", "XLPatchMasterFileLoad"},
-    {L"pulse", "XLPulseFileLoad"},     {L"son", "XLSONFileLoad"},
+    {L"abf", "XLABFFileLoad", 13},         {L"atf", "XLATFFileLoad", 8},
+    {L"korvane", "XLKorvaneFileLoad", 14}, {L"patchmaster", "XLPatchMasterFileLoad", 14},
+    {L"pulse", "XLPulseFileLoad", 14},     {L"son", "XLSONFileLoad", 9},
 };
 
 int Usage() {
   std::fputs(
-      "usage: TarnivelleHost FORMAT [FILE] [--accept | --pose FOLDER]\n"
+      "usage: TarnivelleHost FORMAT [FILE] [--accept [--help] | --pose FOLDER]\n"
       "  FORMAT: abf, atf, korvane, patchmaster, pulse or son\n",
       stderr);
   return 2;
@@ -87,11 +90,14 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring file;
   std::wstring poseFolder;
   bool accept = !HasDisplay();
+  bool pressHelp = false;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument == L"--accept") {
       accept = true;
+    } else if (argument == L"--help") {
+      pressHelp = true;
     } else if (argument == L"--pose" && i + 1 < argc) {
       poseFolder = argv[++i];
     } else if (argument.rfind(L"--", 0) == 0) {
@@ -107,8 +113,12 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   const char* exportName = nullptr;
+  int helpButton = 0;
   for (const auto& entry : kExports) {
-    if (format == entry.format) exportName = entry.exportName;
+    if (format == entry.format) {
+      exportName = entry.exportName;
+      helpButton = entry.helpButton;
+    }
   }
   if (exportName == nullptr) return Usage();
   if ((accept || !poseFolder.empty()) && file.empty()) {
@@ -145,7 +155,9 @@ int wmain(int argc, wchar_t** argv) {
       });
       poseTimer = SetTimer(nullptr, 0, 50, CheckDone);
     } else if (accept) {
-      driver.OpenFile(file).Click(IDOK);
+      driver.OpenFile(file);
+      if (pressHelp) driver.Click(helpButton);
+      driver.Click(IDOK);
     }
     IDispatch* variable = &sheet;
     status = load(&variable);

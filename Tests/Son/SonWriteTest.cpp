@@ -113,7 +113,7 @@ constexpr ModelChannel kModelChannels[] = {
     {5, kSonAdcMark}, {6, kSonRealMark}, {7, kSonTextMark},  {12, kSonEventRise},
 };
 
-void CreateModelChannel(SONHandle handle, const ModelChannel& c) {
+void CreateModelChannel(SONHandle handle, const ModelChannel& c, std::int32_t bufferBytes) {
   std::int16_t status = 0;
   switch (c.kind) {
     case kSonAdc:
@@ -139,6 +139,10 @@ void CreateModelChannel(SONHandle handle, const ModelChannel& c) {
       break;
   }
   REQUIRE(status == 0);
+  // Several buffers for every channel but the first, which takes its share of all channels'.
+  if (bufferBytes > 1 && c.number > 0) {
+    REQUIRE(SONSetBuffering(handle, c.number, 6 * SONGetBlockSize(handle, c.number)) == 0);
+  }
 }
 
 // What the file should hold: the samples of waveform channels by time, the items of the rest.
@@ -184,8 +188,13 @@ void RunModel(std::uint64_t seed, std::int32_t bufferBytes) {
   NewSon file;
   SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
   REQUIRE(handle >= 0);
-  for (const ModelChannel& c : kModelChannels) CreateModelChannel(handle, c);
+  for (const ModelChannel& c : kModelChannels) CreateModelChannel(handle, c, 1);
   REQUIRE(SONSetBuffering(handle, -1, bufferBytes) == 0);
+  for (const ModelChannel& c : kModelChannels) {
+    if (bufferBytes > 1 && c.number > 0) {
+      REQUIRE(SONSetBuffering(handle, c.number, 6 * SONGetBlockSize(handle, c.number)) == 0);
+    }
+  }
   Model model;
   for (const ModelChannel& c : kModelChannels) {
     if (c.kind == kSonAdc || c.kind == kSonRealWave)
@@ -284,7 +293,7 @@ void RunModel(std::uint64_t seed, std::int32_t bufferBytes) {
     } else if (what < 84) {
       REQUIRE(SONDeleteChannel(handle, c.number) == 0);
       CHECK(SONGetChannelKind(handle, c.number) == kSonChanOff);
-      CreateModelChannel(handle, c);
+      CreateModelChannel(handle, c, bufferBytes);
       if (wave)
         model.waves[c.kind].clear();
       else

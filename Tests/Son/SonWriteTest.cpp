@@ -532,6 +532,17 @@ TEST_CASE("discarded data stays off the disk and saved data arrives") {
   REQUIRE(SONDiscardRange(handle, 2, 5800, 5990) == 0);
   std::vector<std::int16_t> samples(300, 7);
   REQUIRE(SONWriteAdcSamples(handle, 0, samples.data(), 300, 0) == 3000);
+
+  // Saving off, then ranges saved after the fact: one inside the data, one reaching beyond it.
+  REQUIRE(SONCreateEventChannel(handle, 3, 0, 512, "", "", 1.0f, kSonEventFall) == 0);
+  REQUIRE(SONSetBuffering(handle, 3, 100000) == 0);
+  REQUIRE(SONSetSaving(handle, 3, 0, 0) == 0);
+  REQUIRE(SONWriteEventTimes(handle, 3, times.data(), 300) == 0);
+  REQUIRE(SONSaveRange(handle, 3, 200, 290) == 0);
+  REQUIRE(SONSaveRange(handle, 3, 2600, 3500) == 0);
+  REQUIRE(SONWriteEventTimes(handle, 3, times.data() + 300, 100) == 0);
+  REQUIRE(SONAdvanceSaveTime(handle, 3, 5000) == 0);
+  CHECK(SONGetSaving(handle, 3) == 0);
   REQUIRE(SONClose(handle) == 0);
 
   handle = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
@@ -552,6 +563,14 @@ TEST_CASE("discarded data stays off the disk and saved data arrives") {
   CHECK(wave.count(990) == 1);
   CHECK(wave.lower_bound(1000)->first == 2000);
   CHECK(wave.rbegin()->first == 2990);
+  std::vector<std::int32_t> late;
+  for (const std::int32_t t : times) {
+    if ((t >= 200 && t <= 290) || (t >= 2600 && t <= 3500)) late.push_back(t);
+  }
+  back.resize(700);
+  back.resize(static_cast<std::size_t>(
+      SONReadEventTimes(handle, 3, back.data(), 700, 0, kSonMaxTime, nullptr, nullptr)));
+  CHECK(back == late);
   SONClose(handle);
 }
 

@@ -60,8 +60,7 @@ std::int16_t CheckDeletedChain(SONFileSlot& slot, SONChannel channel) {
   std::int32_t offset = header.deletedChainHead;
   for (int n = 0; sound && n < header.deletedBlockCount && offset != kSonNoBlock; ++n) {
     sound = offset >= slot.header.firstBlockOffset &&
-            static_cast<std::int64_t>(offset) + header.blockSize <= slot.fileEnd &&
-            std::find(seen.begin(), seen.end(), offset) == seen.end();
+            static_cast<std::int64_t>(offset) + header.blockSize <= slot.fileEnd;
     if (!sound) break;
     std::uint8_t bytes[kSonBlockHeaderSize];
     const std::int16_t status = SONReadAtSlot(slot, bytes, sizeof bytes, offset);
@@ -75,6 +74,9 @@ std::int16_t CheckDeletedChain(SONFileSlot& slot, SONChannel channel) {
     }
     offset = block.nextBlock;
   }
+  // A block met twice is a loop.
+  std::sort(seen.begin(), seen.end());
+  if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) sound = false;
   if (!sound) {
     header.deletedBlockCount = 0;
     header.deletedChainHead = kSonNoBlock;

@@ -196,14 +196,23 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
   if (const int status = CheckSection(*handle->sweep, first, count)) return status;
   const StimulusShape shape(*stimulus, *handle->series, handle->sweep->index);
   // Sample 0 of the sweep is the stimulus at trigger 1, or at the start of its first segment.
-  std::int32_t n = 1;
-  std::int64_t offset = 0;
+  std::int32_t start = 1;
+  std::int64_t startOffset = 0;
   if (std::clamp(stimulus->triggerCount, 0, kPulseTriggers) > 0) {
-    n = std::max<std::int32_t>(1, stimulus->triggers[0].segment);
-    offset = TruncateToInt32(stimulus->triggers[0].time / stimulus->sampleInterval + 0.5);
+    start = std::max<std::int32_t>(1, stimulus->triggers[0].segment);
+    startOffset = TruncateToInt32(stimulus->triggers[0].time / stimulus->sampleInterval + 0.5);
   } else if (shape.Segments() > 0 && shape.Class(1) == kPulseShortened) {
-    n = 2;
+    start = 2;
   }
+  // The samples that segment n gives a section from the given offset on.
+  const auto sectionLength = [&](std::int32_t n, std::int64_t offset) -> std::int64_t {
+    // Segments of class 2 stand for a fixed pause in a section's stimulus.
+    if (shape.Class(n) == kPulseShortened)
+      return n == 1 || shape.Class(n - 1) == kPulseShortened ? 0 : 4;
+    return std::max<std::int64_t>(0, shape.Length(n) - offset);
+  };
+  std::int32_t n = start;
+  std::int64_t offset = startOffset;
   std::int64_t skip = first;
   while (skip > 0 && n <= shape.Segments()) {
     const std::int64_t left = shape.Length(n) - offset;
@@ -218,24 +227,29 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
   }
   std::int64_t written = 0;
   while (n <= shape.Segments() && written < count) {
-    std::int64_t length = shape.Length(n) - offset;
-    // Segments of class 2 stand for a fixed pause in a section's stimulus.
-    if (shape.Class(n) == kPulseShortened)
-      length = n == 1 || shape.Class(n - 1) == kPulseShortened ? 0 : 4;
-    length = std::clamp<std::int64_t>(length, 0, count - written);
+    const std::int64_t length = std::min<std::int64_t>(sectionLength(n, offset), count - written);
     shape.Write(n, offset, length, out + written);
     written += length;
     ++n;
     offset = 0;
   }
-  // Past its last segment the stimulus stays where it ended.
+  // Past its last segment the stimulus stays where it ended: at the last sample that a section
+  // from sample 0 writes, so that a section gives the same values wherever it starts.
   double last = 0.0;
-  if (written > 0)
+  bool ended = false;
+  if (written > 0) {
     last = out[written - 1];
-  else if (shape.Segments() > 0)
-    last = shape.Level(shape.Segments());
-  else
-    last = shape.Holding();
+    ended = true;
+  } else {
+    for (std::int32_t s = start; s <= shape.Segments(); ++s) {
+      const std::int64_t at = s == start ? startOffset : 0;
+      if (const std::int64_t length = sectionLength(s, at); length > 0) {
+        shape.Write(s, at + length - 1, 1, &last);
+        ended = true;
+      }
+    }
+  }
+  if (!ended) last = shape.Segments() > 0 ? shape.Level(shape.Segments()) : shape.Holding();
   std::fill(out + written, out + count, last);
   return kPulseOk;
 }

@@ -117,6 +117,12 @@ TEST_CASE("sine and square segments, and levels that step from sweep to sweep") 
   CheckValues(Synthesised(StimulusSet(square), 0, 6), {1, 1, 1, -1, -1, 1});
   square.wavePeriod = 0.0001;  // rounds to no sample: no wave
   CheckValues(Synthesised(StimulusSet(square), 0, 2), {0, 0});
+  // Past its end the stimulus stays at its last sample, wherever the section starts.
+  Stimulus ending{.wavePeriod = 0.005,
+                  .waveAmplitude = 1.0,
+                  .segments = {{.segmentClass = 5, .duration = 0.004}}};
+  CheckValues(Synthesised(StimulusSet(ending, 8), 0, 8), {1, 1, 1, -1, -1, -1, -1, -1});
+  CheckValues(Synthesised(StimulusSet(ending, 8), 5, 3), {-1, -1, -1});
 
   // Sweep index 3 of 6, interleaved upward: two increments.
   Stimulus stepped{.plannedSweeps = 6,

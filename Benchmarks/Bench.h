@@ -39,5 +39,8 @@ struct BenchRegistration {
   }
 };
 
+// Stops the run when a step that a figure rests on failed, since its time would mean nothing.
+void BenchRequire(bool ok, const char* what);
+
 // Seconds on a monotonic clock.
 double Now();

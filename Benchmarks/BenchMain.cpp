@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Bench.h"
@@ -15,6 +16,12 @@ std::vector<BenchEntry>& Benchmarks() {
 double Now() {
   using Clock = std::chrono::steady_clock;
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void BenchRequire(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "benchmark step failed: %s\n", what);
+  std::exit(1);
 }
 
 static double Median(std::vector<double> values) {

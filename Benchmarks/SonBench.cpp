@@ -9,6 +9,7 @@
 #include "Builders/TempFile.h"
 #include "Common/File.h"
 #include "Common/Text.h"
+#include "Floors.h"
 #include "Son/Filing/SonFiling.h"
 #include "Son/SONReader.h"
 
@@ -25,13 +26,6 @@ std::vector<std::uint8_t> LongWaveform() {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i % 30000);
   builder.AddSamples(0, 0, samples);
   return builder.Build();
-}
-
-void ReadBytes(const TempFile& file, char* into, std::size_t bytes) {
-  FileHandle handle = nullptr;
-  FileOpen(&handle, file.Path().c_str(), kFileReadOnly);
-  FileReadAt(handle, 0, into, std::uint32_t(bytes));
-  FileClose(handle);
 }
 
 // The floor is what finding the segments by reading every sample, in runs of 10,000, costs.
@@ -60,17 +54,17 @@ const BenchRegistration kOpen{
           });
     }};
 
+// The floor reads the samples' bytes in one piece and scales them with a plain loop.
 const BenchRegistration kRead{
-    "SON reader, all samples of a 2,000,000-sample segment", 12.0, [](Bench& bench) {
+    "SON reader, 2,000,000 16-bit samples", 2.0, [](Bench& bench) {
       const std::vector<std::uint8_t> bytes = LongWaveform();
       TempFile file(".smr", bytes);
       const std::string path = Narrow(file.Path());
       SONReader reader;
       reader.Open(path.c_str());
       std::vector<float> values(kSamples);
-      const auto raw = std::make_unique<char[]>(bytes.size());
       bench.Compare([&] { reader.GetSegmentSamples(0, 0, 0, kSamples, values.data()); },
-                    [&] { ReadBytes(file, raw.get(), bytes.size()); });
+                    [&] { ReadScaledSamples(file.Path(), kSamples, values.data()); });
     }};
 
 }  // namespace

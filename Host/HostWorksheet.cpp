@@ -178,7 +178,7 @@ class HostRange : public IDispatch {
     if (FAILED(SafeArrayAccessData(array, &data))) {
       return HostException(exception, L"Value: the array's data cannot be read.");
     }
-    for (std::int64_t r = 0; r < rows; ++r) {
+    for (std::int64_t r = 0; sheet_->keep_ && r < rows; ++r) {
       HostCell& cell = sheet_->cells_[CellKey(firstRow_ + r, column_)];
       cell.kind = HostCellKind::kNumber;
       cell.number = ArrayElement(data, element, static_cast<std::size_t>(r));
@@ -313,7 +313,7 @@ void HostWorksheet::PutText(int column, std::int64_t firstRow, std::int64_t last
     cell.kind = HostCellKind::kText;
     cell.text = text;
   }
-  for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+  for (std::int64_t row = firstRow; keep_ && row <= lastRow; ++row) {
     if (cell.kind == HostCellKind::kEmpty) {
       cells_.erase(CellKey(row, column));
     } else {

@@ -76,6 +76,9 @@ class HostWorksheet : public IDispatch {
   int Calls() const { return calls_; }
   // Makes call number n (counted from 1, from now on) fail as the fault says.
   void FailCall(int n, HostFault fault);
+  // From now on every call is checked as strictly, but the values put are not kept, so a long
+  // import costs what the host's checks cost and no memory for its cells.
+  void KeepNothing() { keep_ = false; }
 
   // Parses "C7" or "C1:C10" into 0-based column and rows; false for anything else or anything
   // beyond the sheet.
@@ -95,6 +98,7 @@ class HostWorksheet : public IDispatch {
   int calls_ = 0;
   int failAt_ = 0;
   HostFault fault_;
+  bool keep_ = true;
 };
 
 // Fills an exception block with a description and returns DISP_E_EXCEPTION.

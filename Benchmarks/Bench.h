@@ -16,14 +16,27 @@ class Bench {
   void Compare(const std::function<void()>& subject, const std::function<void()>& floor);
   // For figures that are no times (peak memory): the two numbers as measured.
   void Record(double subject, double floor);
+  // A further figure that the same runs measured (a part of the subject), printed below.
+  void Also(std::string name, double reach, double subject, double floor) {
+    also_.push_back({std::move(name), reach, subject, floor});
+  }
+  int Repeats() const { return repeats_; }
   double Subject() const { return subject_; }
   double Floor() const { return floor_; }
+  struct Figure {
+    std::string name;
+    double reach, subject, floor;
+  };
+  const std::vector<Figure>& AlsoFigures() const { return also_; }
 
  private:
   int repeats_;
   double subject_ = 0;
   double floor_ = 0;
+  std::vector<Figure> also_;
 };
+
+double Median(std::vector<double> values);
 
 struct BenchEntry {
   const char* name;

@@ -24,7 +24,7 @@ void BenchRequire(bool ok, const char* what) {
   std::exit(1);
 }
 
-static double Median(std::vector<double> values) {
+double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
 }
@@ -49,6 +49,13 @@ void Bench::Record(double subject, double floor) {
   floor_ = floor;
 }
 
+static void Print(const char* name, double reach, double subject, double floor) {
+  const double ratio = floor > 0 ? subject / floor : 0;
+  std::printf("%-60s %12.6g %12.6g %7.2fx %7.2fx%s\n", name, subject, floor, ratio, reach,
+              ratio > reach ? "  over" : "");
+  std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
   const char* filter = argc > 1 ? argv[1] : "";
   int repeats = 5;
@@ -58,9 +65,10 @@ int main(int argc, char** argv) {
     if (std::strstr(entry.name, filter) == nullptr) continue;
     Bench bench(repeats);
     entry.run(bench);
-    const double ratio = bench.Floor() > 0 ? bench.Subject() / bench.Floor() : 0;
-    std::printf("%-60s %12.6g %12.6g %7.2fx %7.2fx%s\n", entry.name, bench.Subject(), bench.Floor(),
-                ratio, entry.reach, ratio > entry.reach ? "  over" : "");
+    Print(entry.name, entry.reach, bench.Subject(), bench.Floor());
+    for (const Bench::Figure& figure : bench.AlsoFigures()) {
+      Print(figure.name.c_str(), figure.reach, figure.subject, figure.floor);
+    }
   }
   return 0;
 }

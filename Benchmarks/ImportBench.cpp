@@ -24,6 +24,7 @@
 #include "Common/File.h"
 #include "Common/Windows.h"
 #include "Dialogs/SeriesImportDialog.h"
+#include "Floors.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "Korvane/KorvaneImportDialog.h"
@@ -66,20 +67,53 @@ int CallExport(const char* name, HostWorksheet& sheet) {
   return load(&variable);
 }
 
-// One import: the driver opens the file and works the dialog as the script says. A failed
-// import stops the run, since its time would mean nothing.
-void Import(const char* exportName, const std::wstring& path,
-            const std::function<void(DialogDriver&)>& script) {
+// Stops the run when an import failed, since its time would mean nothing.
+void RequireImported(const char* exportName, int status, const DialogDriver& driver) {
+  if (status == 0 && driver.Succeeded()) return;
+  std::fprintf(stderr, "%s: status %d\n%s\n", exportName, status, driver.FailureText().c_str());
+  std::exit(1);
+}
+
+// One import, whose seconds from the press of the Import button to the export's return it
+// returns. The script makes the choices; the choice of traces comes last, so that the preview
+// draws every chosen trace once, as it does for a user who picks them and imports.
+double Import(const char* exportName, const std::wstring& path,
+              const std::function<void(DialogDriver&)>& script) {
   HostWorksheet sheet;
   sheet.KeepNothing();
   DialogDriver driver(600000);
   driver.OpenFile(path);
   script(driver);
+  double pressed = 0;
+  driver.Inspect([&](HWND) { pressed = Now(); }).Click(IDOK);
   const int status = CallExport(exportName, sheet);
-  if (status != 0 || !driver.Succeeded()) {
-    std::fprintf(stderr, "%s: status %d\n%s\n", exportName, status, driver.FailureText().c_str());
-    std::exit(1);
-  }
+  const double returned = Now();
+  RequireImported(exportName, status, driver);
+  return returned - pressed;
+}
+
+// Seconds from the press of Open in the file dialog to the import dialog standing with its
+// preview drawn (the driver looks at every tick of 10 ms); the dialog is then cancelled.
+double OpenDialog(const char* exportName, const std::wstring& path) {
+  HostWorksheet sheet;
+  DialogDriver driver(600000);
+  double chosen = 0;
+  double shown = 0;
+  driver.OpenFile(path, [&] { chosen = Now(); }).Inspect([&](HWND) { shown = Now(); });
+  driver.Click(IDCANCEL);
+  const int status = CallExport(exportName, sheet);
+  RequireImported(exportName, status, driver);
+  return shown - chosen;
+}
+
+// The figure of a whole import, and below it the part from the Import button on.
+void CompareImport(Bench& bench, const char* exportName, const std::wstring& path,
+                   const std::function<void(DialogDriver&)>& script,
+                   const std::function<void()>& floor, const char* name, double reach) {
+  std::vector<double> afterButton;
+  bench.Compare([&] { afterButton.push_back(Import(exportName, path, script)); }, floor);
+  bench.Also(std::string(name) + ", from the Import button", reach, Median(afterButton),
+             bench.Floor());
 }
 
 // Hands a block over as the writers do: a new two-dimensional safe array, filled and released.
@@ -122,49 +156,214 @@ void ReadScaleHandOver(const std::wstring& path, std::int64_t samples, int bytes
   FileClose(handle);
 }
 
-const BenchRegistration kAbf{
-    "ABF import, 32 sweeps of 1,000,000", 1.25, [](Bench& bench) {
-      AbfRecording recording;
-      recording.episodes = kColumns;
-      recording.samplesPerEpisode = kRows;
-      recording.samples.resize(std::size_t(kColumns) * kRows);
-      for (std::size_t i = 0; i < recording.samples.size(); ++i) {
-        recording.samples[i] = Sample(std::int64_t(i));
-      }
-      TempFile file(".abf", BuildAbf(recording));
-      recording = {};
-      bench.Compare(
-          [&] {
-            Import("XLABFFileLoad", file.Path(), [](DialogDriver& d) {
-              d.SelectItems(kABFSweepList, Items(kColumns))
-                  .SelectItems(kABFChannelList, {0})
-                  .Check(kABFTimeBox, false)
-                  .Click(IDOK);
-            });
-          },
-          [&] { ReadScaleHandOver(file.Path(), std::int64_t(kColumns) * kRows, 2); });
-    }};
+// A made-up recording on disk: one file, or a set of files with one base name of which the
+// ".dat" file is the one chosen.
+class Recording {
+ public:
+  explicit Recording(std::string_view extension) : file_(extension) {}
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+  ~Recording() {
+    for (const char* extension : {".pul", ".pgf", ".sol"}) {
+      if (file_.Path().ends_with(L".dat")) RemoveFile(file_.WithExtension(extension));
+    }
+  }
+  const TempFile& File() const { return file_; }
+  const std::wstring& Path() const { return file_.Path(); }
+  std::wstring Base() const { return file_.WithExtension(""); }
 
-// The time column and 31 trace columns of a million rows, written with a few decimals.
+ private:
+  TempFile file_;
+};
+
+// Each maker writes traces of samples each, all of one channel of 16-bit samples.
+std::unique_ptr<Recording> MakeAbf(int traces, int samples) {
+  AbfRecording recording;
+  recording.episodes = traces;
+  recording.samplesPerEpisode = samples;
+  recording.samples.resize(std::size_t(traces) * std::size_t(samples));
+  for (std::size_t i = 0; i < recording.samples.size(); ++i) {
+    recording.samples[i] = Sample(std::int64_t(i));
+  }
+  auto made = std::make_unique<Recording>(".abf");
+  made->File().Write(BuildAbf(recording));
+  return made;
+}
+
+// Segments of one sweep, whose samples are stored as differences.
+std::unique_ptr<Recording> MakeKorvane(int traces, int samples) {
+  KorvaneRecording recording;
+  recording.fileId = GetTickCount();
+  recording.blockSize = 32768;
+  recording.channels.push_back({.name = "Vm"});
+  KorvaneBuildSweep sweep{.name = "sweep"};
+  for (int s = 0; s < traces; ++s) {
+    KorvaneBuildSegment segment{.start = std::int64_t(s) * samples};
+    segment.raw.resize(1);
+    segment.raw[0].resize(std::size_t(samples));
+    for (int i = 0; i < samples; ++i) segment.raw[0][std::size_t(i)] = Sample(i);
+    sweep.segments.push_back(std::move(segment));
+  }
+  recording.series.push_back({.name = "series", .sweeps = {std::move(sweep)}});
+  auto made = std::make_unique<Recording>(".korvane");
+  made->File().Write(BuildKorvaneFile(recording, 5));
+  return made;
+}
+
+std::unique_ptr<Recording> MakePatchMaster(int traces, int samples) {
+  pmbuild::FileSet set = pmbuild::SimpleSet(0, samples);
+  set.stimulations[0].sweepCount = traces;
+  std::vector<double> stored(static_cast<std::size_t>(samples));
+  for (int i = 0; i < samples; ++i) stored[std::size_t(i)] = Sample(i);
+  for (int s = 1; s <= traces; ++s) {
+    pmbuild::Trace trace{.label = "Imon", .number = 1, .points = samples, .factor = 0.5};
+    trace.position = set.AddSamples(stored, 0);
+    pmbuild::Sweep sweep{.label = "sweep", .stimulusSweep = s, .time = 1010.0 + s};
+    sweep.traces.push_back(trace);
+    set.groups[0].series[0].sweeps.push_back(sweep);
+  }
+  auto made = std::make_unique<Recording>(".dat");
+  pmbuild::WriteSeparate(set, made->Base());
+  return made;
+}
+
+std::unique_ptr<Recording> MakePulse(int traces, int samples) {
+  auto made = std::make_unique<Recording>(".dat");
+  pulsebuild::WriteSet(pulsebuild::SimpleSet(traces, samples, false, false), made->Base());
+  return made;
+}
+
+// Segments of one waveform channel, apart by gaps.
+std::unique_ptr<Recording> MakeSon(int traces, int samples) {
+  SonFileBuilder builder(3);
+  SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
+  adc.blockSize = 8192;
+  std::vector<std::int16_t> values(std::size_t(samples), 0);
+  for (int i = 0; i < samples; ++i) values[std::size_t(i)] = Sample(i);
+  for (int s = 0; s < traces; ++s) builder.AddSamples(0, s * (samples + 1000), values);
+  auto made = std::make_unique<Recording>(".smr");
+  made->File().Write(builder.Build());
+  return made;
+}
+
+void AbfScript(DialogDriver& d) {
+  d.Check(kABFTimeBox, false)
+      .SelectItems(kABFChannelList, {0})
+      .SelectItems(kABFSweepList, Items(kColumns));
+}
+
+void KorvaneScript(DialogDriver& d) {
+  d.Check(kKorvaneTimeBox, false)
+      .SelectItems(kKorvaneChannelList, {0})
+      .SelectItems(kKorvaneSegmentList, Items(kColumns));
+}
+
+void SeriesScript(DialogDriver& d) {
+  d.Check(kSeriesTimeBox, false)
+      .SelectItems(kSeriesChannelList, {0})
+      .SelectItems(kSeriesSweepList, Items(kColumns));
+}
+
+// SON import dialog controls.
+enum : int { kSonChannelList = 4, kSonSegmentList = 5, kSonTimeBox = 6 };
+
+void SonScript(DialogDriver& d) {
+  d.SelectItems(kSonChannelList, {0})
+      .Check(kSonTimeBox, false)
+      .SelectItems(kSonSegmentList, Items(kColumns));
+}
+
+struct Format {
+  const char* name;
+  const char* exportName;
+  std::unique_ptr<Recording> (*make)(int traces, int samples);
+  void (*script)(DialogDriver&);
+  int bytesPerSample;  // as the floor reads them
+  double reach;
+};
+
+const Format kFormats[] = {
+    {"ABF", "XLABFFileLoad", MakeAbf, AbfScript, 2, 1.25},
+    {"Korvane", "XLKorvaneFileLoad", MakeKorvane, KorvaneScript, 1, 1.5},
+    {"PatchMaster", "XLPatchMasterFileLoad", MakePatchMaster, SeriesScript, 2, 1.25},
+    {"Pulse", "XLPulseFileLoad", MakePulse, SeriesScript, 2, 1.25},
+    {"SON", "XLSONFileLoad", MakeSon, SonScript, 2, 1.25},
+};
+
+// 32 traces of a million samples, each its own column.
+void WholeImport(Bench& bench, const Format& format, const std::string& name) {
+  const std::unique_ptr<Recording> recording = format.make(kColumns, kRows);
+  CompareImport(
+      bench, format.exportName, recording->Path(), format.script,
+      [&] {
+        ReadScaleHandOver(recording->Path(), std::int64_t(kColumns) * kRows, format.bytesPerSample);
+      },
+      name.c_str(), format.reach);
+}
+
+// The dialog of a recording of one trace of 16 million samples, which its preview shows.
+constexpr int kPreviewSamples = 16 * 1024 * 1024;
+
+void DialogPreview(Bench& bench, const Format& format) {
+  const std::unique_ptr<Recording> recording = format.make(1, kPreviewSamples);
+  std::vector<double> shown;
+  std::vector<double> floors;
+  std::vector<double> values(kPreviewSamples);
+  for (int i = 0; i < bench.Repeats(); ++i) {
+    shown.push_back(OpenDialog(format.exportName, recording->Path()));
+    const double start = Now();
+    if (format.bytesPerSample == 2) {
+      ReadScaledSamples(recording->Path(), kPreviewSamples, values.data());
+    } else {
+      ReadDeltaSamples(recording->Path(), kPreviewSamples, values.data());
+    }
+    floors.push_back(Now() - start);
+  }
+  bench.Record(Median(shown), Median(floors));
+}
+
+const BenchRegistration kAbf{"ABF import, 32 sweeps of 1,000,000", 1.25,
+                             [](Bench& bench) { WholeImport(bench, kFormats[0], "ABF import"); }};
+const BenchRegistration kKorvane{"Korvane import, 32 segments of 1,000,000", 1.5, [](Bench& bench) {
+                                   WholeImport(bench, kFormats[1], "Korvane import");
+                                 }};
+const BenchRegistration kPatchMaster{
+    "PatchMaster import, 32 sweeps of 1,000,000", 1.25,
+    [](Bench& bench) { WholeImport(bench, kFormats[2], "PatchMaster import"); }};
+const BenchRegistration kPulse{"Pulse import, 32 sweeps of 1,000,000", 1.25, [](Bench& bench) {
+                                 WholeImport(bench, kFormats[3], "Pulse import");
+                               }};
+const BenchRegistration kSon{"SON import, 32 segments of 1,000,000", 1.25,
+                             [](Bench& bench) { WholeImport(bench, kFormats[4], "SON import"); }};
+
+const BenchRegistration kAbfDialog{"ABF dialog with its preview, 16 Mi samples", 2.5,
+                                   [](Bench& bench) { DialogPreview(bench, kFormats[0]); }};
+const BenchRegistration kKorvaneDialog{"Korvane dialog with its preview, 16 Mi samples", 2.5,
+                                       [](Bench& bench) { DialogPreview(bench, kFormats[1]); }};
+const BenchRegistration kPatchMasterDialog{"PatchMaster dialog with its preview, 16 Mi samples",
+                                           2.5,
+                                           [](Bench& bench) { DialogPreview(bench, kFormats[2]); }};
+const BenchRegistration kPulseDialog{"Pulse dialog with its preview, 16 Mi samples", 2.5,
+                                     [](Bench& bench) { DialogPreview(bench, kFormats[3]); }};
+const BenchRegistration kSonDialog{"SON dialog with its preview, 16 Mi samples", 2.5,
+                                   [](Bench& bench) { DialogPreview(bench, kFormats[4]); }};
+
+// The time column and 31 trace columns of a million rows, written with a few decimals. The
+// floor turns every field after the header lines into a number with the C library.
 const BenchRegistration kAtf{"ATF import, 32 columns of 1,000,000", 1.25, [](Bench& bench) {
                                TempFile file(".atf");
                                file.Write(AtfRecordingText(kColumns, 4, kRows));
-                               bench.Compare(
+                               CompareImport(
+                                   bench, "XLATFFileLoad", file.Path(), [](DialogDriver&) {},
                                    [&] {
-                                     Import("XLATFFileLoad", file.Path(),
-                                            [](DialogDriver& d) { d.Click(kATFImportButton); });
-                                   },
-                                   [&] {
-                                     const std::vector<std::uint8_t> text = file.Read();
-                                     std::string copy(text.begin(), text.end());
+                                     const std::vector<std::uint8_t> bytes = file.Read();
+                                     const std::string text(bytes.begin(), bytes.end());
                                      std::vector<double> values(kBlock);
                                      int n = 0;
-                                     // Every field after the header lines, as a number.
-                                     const char* at = copy.c_str();
-                                     for (int line = 0; line < 4 + 3; ++line) {
+                                     const char* at = text.c_str();
+                                     for (int line = 0; line < 4 + 3; ++line)
                                        at = std::strchr(at, '\n') + 1;
-                                     }
-                                     const char* end = copy.c_str() + copy.size();
+                                     const char* end = text.c_str() + text.size();
                                      while (at < end) {
                                        char* next = nullptr;
                                        values[std::size_t(n++)] = std::strtod(at, &next);
@@ -175,110 +374,8 @@ const BenchRegistration kAtf{"ATF import, 32 columns of 1,000,000", 1.25, [](Ben
                                        at = next + 1;
                                      }
                                      HandOver(values.data(), n);
-                                   });
+                                   },
+                                   "ATF import", 1.25);
                              }};
-
-const BenchRegistration kKorvane{
-    "Korvane import, 32 segments of 1,000,000", 1.5, [](Bench& bench) {
-      KorvaneRecording recording;
-      recording.fileId = GetTickCount();
-      recording.blockSize = 32768;
-      recording.channels.push_back({.name = "Vm"});
-      KorvaneBuildSweep sweep{.name = "sweep"};
-      for (int s = 0; s < kColumns; ++s) {
-        KorvaneBuildSegment segment{.start = std::int64_t(s) * kRows};
-        segment.raw.resize(1);
-        segment.raw[0].resize(kRows);
-        for (int i = 0; i < kRows; ++i) segment.raw[0][std::size_t(i)] = Sample(i);
-        sweep.segments.push_back(std::move(segment));
-      }
-      recording.series.push_back({.name = "series", .sweeps = {sweep}});
-      sweep = {};
-      TempFile file(".korvane", BuildKorvaneFile(recording, 5));
-      recording = {};
-      bench.Compare(
-          [&] {
-            Import("XLKorvaneFileLoad", file.Path(), [](DialogDriver& d) {
-              d.SelectItems(kKorvaneSegmentList, Items(kColumns))
-                  .SelectItems(kKorvaneChannelList, {0})
-                  .Check(kKorvaneTimeBox, false)
-                  .Click(kKorvaneImport);
-            });
-          },
-          [&] { ReadScaleHandOver(file.Path(), std::int64_t(kColumns) * kRows, 1); });
-    }};
-
-// The three files of a set share one base name; the ".dat" file is the one chosen.
-struct SetFiles {
-  TempFile dat{".dat"};
-  std::wstring Base() const { return dat.WithExtension(""); }
-  ~SetFiles() {
-    for (const char* extension : {".pul", ".pgf", ".sol"}) RemoveFile(dat.WithExtension(extension));
-  }
-};
-
-void SeriesScript(DialogDriver& d) {
-  d.SelectItems(kSeriesSweepList, Items(kColumns))
-      .SelectItems(kSeriesChannelList, {0})
-      .Check(kSeriesTimeBox, false)
-      .Click(IDOK);
-}
-
-const BenchRegistration kPatchMaster{
-    "PatchMaster import, 32 sweeps of 1,000,000", 1.25, [](Bench& bench) {
-      pmbuild::FileSet set = pmbuild::SimpleSet(0, kRows);
-      set.stimulations[0].sweepCount = kColumns;
-      std::vector<double> stored(kRows);
-      for (int i = 0; i < kRows; ++i) stored[std::size_t(i)] = Sample(i);
-      for (int s = 1; s <= kColumns; ++s) {
-        pmbuild::Trace trace{.label = "Imon", .number = 1, .points = kRows, .factor = 0.5};
-        trace.position = set.AddSamples(stored, 0);
-        pmbuild::Sweep sweep{.label = "sweep", .stimulusSweep = s, .time = 1010.0 + s};
-        sweep.traces.push_back(trace);
-        set.groups[0].series[0].sweeps.push_back(sweep);
-      }
-      SetFiles files;
-      pmbuild::WriteSeparate(set, files.Base());
-      set = {};
-      bench.Compare(
-          [&] { Import("XLPatchMasterFileLoad", files.dat.Path(), SeriesScript); },
-          [&] { ReadScaleHandOver(files.dat.Path(), std::int64_t(kColumns) * kRows, 2); });
-    }};
-
-const BenchRegistration kPulse{
-    "Pulse import, 32 sweeps of 1,000,000", 1.25, [](Bench& bench) {
-      pulsebuild::FileSet set = pulsebuild::SimpleSet(kColumns, kRows, false, false);
-      SetFiles files;
-      pulsebuild::WriteSet(set, files.Base());
-      set = {};
-      bench.Compare(
-          [&] { Import("XLPulseFileLoad", files.dat.Path(), SeriesScript); },
-          [&] { ReadScaleHandOver(files.dat.Path(), std::int64_t(kColumns) * kRows, 2); });
-    }};
-
-// SON import dialog controls.
-enum : int { kSonChannelList = 4, kSonSegmentList = 5, kSonTimeBox = 6 };
-
-const BenchRegistration kSon{
-    "SON import, 32 segments of 1,000,000", 1.25, [](Bench& bench) {
-      SonFileBuilder builder(6, 4);
-      SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
-      adc.blockSize = 32768;
-      std::vector<std::int16_t> samples(kRows);
-      for (int i = 0; i < kRows; ++i) samples[std::size_t(i)] = Sample(i);
-      // Segments apart by gaps, each its own column.
-      for (int s = 0; s < kColumns; ++s) builder.AddSamples(0, s * (kRows + 1000), samples);
-      TempFile file(".smr", builder.Build());
-      bench.Compare(
-          [&] {
-            Import("XLSONFileLoad", file.Path(), [](DialogDriver& d) {
-              d.SelectItems(kSonChannelList, {0})
-                  .SelectItems(kSonSegmentList, Items(kColumns))
-                  .Check(kSonTimeBox, false)
-                  .Click(IDOK);
-            });
-          },
-          [&] { ReadScaleHandOver(file.Path(), std::int64_t(kColumns) * kRows, 2); });
-    }};
 
 }  // namespace

@@ -180,11 +180,12 @@ void DialogDriver::Tick() {
   ticking_ = false;
 }
 
-DialogDriver& DialogDriver::OpenFile(const std::wstring& path) {
-  steps_.push_back({Target::kFileDialog, L"open file " + path, [path](HWND dialog) {
+DialogDriver& DialogDriver::OpenFile(const std::wstring& path, std::function<void()> chosen) {
+  steps_.push_back({Target::kFileDialog, L"open file " + path, [path, chosen](HWND dialog) {
                       HWND name = GetDlgItem(dialog, kFileNameCombo);
                       if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
                       SetWindowTextW(name, path.c_str());
+                      if (chosen) chosen();
                       PostCommand(dialog, GetDlgItem(dialog, IDOK), IDOK, BN_CLICKED);
                       return true;
                     }});

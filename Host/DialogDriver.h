@@ -36,8 +36,9 @@ class DialogDriver {
   DialogDriver& operator=(const DialogDriver&) = delete;
   ~DialogDriver();
 
-  // The system file-open dialog: types the path into its name box and presses Open.
-  DialogDriver& OpenFile(const std::wstring& path);
+  // The system file-open dialog: types the path into its name box and presses Open; chosen,
+  // when given, runs as Open is pressed (a benchmark's clock starts there).
+  DialogDriver& OpenFile(const std::wstring& path, std::function<void()> chosen = {});
   // The system file-open dialog: presses Cancel.
   DialogDriver& CancelFile();
 

@@ -1,18 +1,30 @@
 #include "Common/SampleFormat.h"
 
+namespace {
+
+// One loop per format, so that the format is decided once and not at every sample.
+template <typename Read>
+void Scale(std::size_t count, double factor, double* out, Read read) {
+  for (std::size_t m = 0; m < count; ++m) out[m] = static_cast<double>(read(m)) * factor;
+}
+
+}  // namespace
+
 void ConvertSamples(ByteView bytes, std::int32_t format, std::size_t count, double factor,
                     double* out) {
-  const std::size_t size = static_cast<std::size_t>(SampleSize(format));
-  for (std::size_t m = 0; m < count; ++m) {
-    const std::size_t at = m * size;
-    double value = 0.0;
-    switch (format) {
-      case kSampleInt16: value = bytes.Int16(at); break;
-      case kSampleInt32: value = bytes.Int32(at); break;
-      case kSampleFloat32: value = bytes.Float32(at); break;
-      case kSampleFloat64: value = bytes.Float64(at); break;
-      default: break;
-    }
-    out[m] = value * factor;
+  switch (format) {
+    case kSampleInt16:
+      Scale(count, factor, out, [&](std::size_t m) { return bytes.Int16(m * 2); });
+      break;
+    case kSampleInt32:
+      Scale(count, factor, out, [&](std::size_t m) { return bytes.Int32(m * 4); });
+      break;
+    case kSampleFloat32:
+      Scale(count, factor, out, [&](std::size_t m) { return bytes.Float32(m * 4); });
+      break;
+    case kSampleFloat64:
+      Scale(count, factor, out, [&](std::size_t m) { return bytes.Float64(m * 8); });
+      break;
+    default: Scale(count, factor, out, [](std::size_t) { return 0.0; }); break;
   }
 }

@@ -1,6 +1,7 @@
 # TVX_BENCH_SOURCES: the benchmarks that run in every build; TVX_WINDOWS_BENCH_SOURCES: those
 # that import through the DLL.
 list(APPEND TVX_BENCH_SOURCES ${TVX_DIR}/BenchMain.cpp ${TVX_DIR}/AtfBench.cpp
-     ${TVX_DIR}/AbfBench.cpp ${TVX_DIR}/ReaderBench.cpp)
+     ${TVX_DIR}/AbfBench.cpp ${TVX_DIR}/ReaderBench.cpp
+     ${TVX_DIR}/ScaleBench.cpp)
 list(APPEND TVX_BENCH_SOURCES ${TVX_DIR}/SonBench.cpp)
 list(APPEND TVX_WINDOWS_BENCH_SOURCES ${TVX_DIR}/ImportBench.cpp)

@@ -3,6 +3,7 @@
 // keeps nothing. The floor reads the same number of sample bytes, scales them and hands them
 // over in new safe arrays of 65,536 values, which is what any import has to do at the least.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "Son/Filing/SonFiling.h"
 
 #include <oleauto.h>
+#include <psapi.h>
 
 namespace {
 
@@ -246,38 +248,38 @@ std::unique_ptr<Recording> MakeSon(int traces, int samples) {
   return made;
 }
 
-void AbfScript(DialogDriver& d) {
+void AbfScript(DialogDriver& d, int traces) {
   d.Check(kABFTimeBox, false)
       .SelectItems(kABFChannelList, {0})
-      .SelectItems(kABFSweepList, Items(kColumns));
+      .SelectItems(kABFSweepList, Items(traces));
 }
 
-void KorvaneScript(DialogDriver& d) {
+void KorvaneScript(DialogDriver& d, int traces) {
   d.Check(kKorvaneTimeBox, false)
       .SelectItems(kKorvaneChannelList, {0})
-      .SelectItems(kKorvaneSegmentList, Items(kColumns));
+      .SelectItems(kKorvaneSegmentList, Items(traces));
 }
 
-void SeriesScript(DialogDriver& d) {
+void SeriesScript(DialogDriver& d, int traces) {
   d.Check(kSeriesTimeBox, false)
       .SelectItems(kSeriesChannelList, {0})
-      .SelectItems(kSeriesSweepList, Items(kColumns));
+      .SelectItems(kSeriesSweepList, Items(traces));
 }
 
 // SON import dialog controls.
 enum : int { kSonChannelList = 4, kSonSegmentList = 5, kSonTimeBox = 6 };
 
-void SonScript(DialogDriver& d) {
+void SonScript(DialogDriver& d, int traces) {
   d.SelectItems(kSonChannelList, {0})
       .Check(kSonTimeBox, false)
-      .SelectItems(kSonSegmentList, Items(kColumns));
+      .SelectItems(kSonSegmentList, Items(traces));
 }
 
 struct Format {
   const char* name;
   const char* exportName;
   std::unique_ptr<Recording> (*make)(int traces, int samples);
-  void (*script)(DialogDriver&);
+  void (*script)(DialogDriver&, int traces);
   int bytesPerSample;  // as the floor reads them
   double reach;
 };
@@ -294,7 +296,8 @@ const Format kFormats[] = {
 void WholeImport(Bench& bench, const Format& format, const std::string& name) {
   const std::unique_ptr<Recording> recording = format.make(kColumns, kRows);
   CompareImport(
-      bench, format.exportName, recording->Path(), format.script,
+      bench, format.exportName, recording->Path(),
+      [&](DialogDriver& d) { format.script(d, kColumns); },
       [&] {
         ReadScaleHandOver(recording->Path(), std::int64_t(kColumns) * kRows, format.bytesPerSample);
       },
@@ -347,6 +350,95 @@ const BenchRegistration kPulseDialog{"Pulse dialog with its preview, 16 Mi sampl
                                      [](Bench& bench) { DialogPreview(bench, kFormats[3]); }};
 const BenchRegistration kSonDialog{"SON dialog with its preview, 16 Mi samples", 2.5,
                                    [](Bench& bench) { DialogPreview(bench, kFormats[4]); }};
+
+// Peak memory of an import of 1 GiB of samples (512 traces of 1 Mi), in MiB above what the
+// process held just before the call. A thread of its own reads the process's private bytes and
+// working set every millisecond during the call.
+class MemoryWatch {
+ public:
+  MemoryWatch() : before_(Bytes()), thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
+  MemoryWatch(const MemoryWatch&) = delete;
+  MemoryWatch& operator=(const MemoryWatch&) = delete;
+  ~MemoryWatch() { Stop(); }
+  void Stop() {
+    if (thread_ == nullptr) return;
+    stop_ = true;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  // Bytes, the larger of private bytes and working set at their peaks.
+  static std::size_t Bytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return std::max<std::size_t>(counters.PrivateUsage, counters.WorkingSetSize);
+  }
+  double RiseMiB() const {
+    return (double(std::max(peak_.load(), before_)) - double(before_)) / (1024.0 * 1024.0);
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* watch = static_cast<MemoryWatch*>(self);
+    while (!watch->stop_) {
+      const std::size_t now = Bytes();
+      if (now > watch->peak_) watch->peak_ = now;
+      Sleep(1);
+    }
+    return 0;
+  }
+
+  std::size_t before_;
+  std::atomic<std::size_t> peak_{0};
+  std::atomic<bool> stop_{false};
+  HANDLE thread_;
+};
+
+constexpr int kGiBTraces = 512;
+constexpr int kGiBSamples = 1024 * 1024;
+
+// MiB that one import of traces of samples adds at its peak.
+double ImportRise(const Format& format, const Recording& recording, int traces) {
+  HostWorksheet sheet;
+  sheet.KeepNothing();
+  DialogDriver driver(3600000);
+  driver.OpenFile(recording.Path());
+  format.script(driver, traces);
+  driver.Click(IDOK);
+  MemoryWatch watch;
+  const int status = CallExport(format.exportName, sheet);
+  watch.Stop();
+  RequireImported(format.exportName, status, driver);
+  return watch.RiseMiB();
+}
+
+// A small import first loads what the first import of a session loads (the library, the file
+// dialog's modules); its own rise is given below the figure. The figure is in MiB: its floor is
+// one MiB.
+void ImportMemory(Bench& bench, const Format& format, const char* name) {
+  const std::unique_ptr<Recording> small = format.make(1, 1000);
+  const double first = ImportRise(format, *small, 1);
+  const double again = ImportRise(format, *small, 1);
+  const std::unique_ptr<Recording> large = format.make(kGiBTraces, kGiBSamples);
+  bench.Record(ImportRise(format, *large, kGiBTraces), 1.0);
+  bench.Also(std::string(name) + ": first small import", 16, first, 1.0);
+  bench.Also(std::string(name) + ": second small import", 16, again, 1.0);
+}
+
+const BenchRegistration kAbfMemory{"ABF import of 1 GiB, MiB above the host", 16, [](Bench& bench) {
+                                     ImportMemory(bench, kFormats[0], "ABF memory");
+                                   }};
+const BenchRegistration kPatchMasterMemory{
+    "PatchMaster import of 1 GiB, MiB above the host", 16,
+    [](Bench& bench) { ImportMemory(bench, kFormats[2], "PatchMaster memory"); }};
+const BenchRegistration kPulseMemory{
+    "Pulse import of 1 GiB, MiB above the host", 16,
+    [](Bench& bench) { ImportMemory(bench, kFormats[3], "Pulse memory"); }};
+const BenchRegistration kSonMemory{"SON import of 1 GiB, MiB above the host", 16, [](Bench& bench) {
+                                     ImportMemory(bench, kFormats[4], "SON memory");
+                                   }};
 
 // The time column and 31 trace columns of a million rows, written with a few decimals. The
 // floor turns every field after the header lines into a number with the C library.

@@ -307,13 +307,18 @@ void WholeImport(Bench& bench, const Format& format, const std::string& name) {
 // The dialog of a recording of one trace of 16 million samples, which its preview shows.
 constexpr int kPreviewSamples = 16 * 1024 * 1024;
 
-void DialogPreview(Bench& bench, const Format& format) {
+// Below the figure, the same dialog for a recording of 1,000 samples against the same floor:
+// what choosing a file and showing the dialog cost whatever the length of the trace.
+void DialogPreview(Bench& bench, const Format& format, const std::string& name) {
   const std::unique_ptr<Recording> recording = format.make(1, kPreviewSamples);
+  const std::unique_ptr<Recording> small = format.make(1, 1000);
   std::vector<double> shown;
+  std::vector<double> smallShown;
   std::vector<double> floors;
   std::vector<double> values(kPreviewSamples);
   for (int i = 0; i < bench.Repeats(); ++i) {
     shown.push_back(OpenDialog(format.exportName, recording->Path()));
+    smallShown.push_back(OpenDialog(format.exportName, small->Path()));
     const double start = Now();
     if (format.bytesPerSample == 2) {
       ReadScaledSamples(recording->Path(), kPreviewSamples, values.data());
@@ -323,6 +328,7 @@ void DialogPreview(Bench& bench, const Format& format) {
     floors.push_back(Now() - start);
   }
   bench.Record(Median(shown), Median(floors));
+  bench.Also(name + ", 1,000 samples", 2.5, Median(smallShown), Median(floors));
 }
 
 const BenchRegistration kAbf{"ABF import, 32 sweeps of 1,000,000", 1.25,
@@ -339,17 +345,21 @@ const BenchRegistration kPulse{"Pulse import, 32 sweeps of 1,000,000", 1.25, [](
 const BenchRegistration kSon{"SON import, 32 segments of 1,000,000", 1.25,
                              [](Bench& bench) { WholeImport(bench, kFormats[4], "SON import"); }};
 
-const BenchRegistration kAbfDialog{"ABF dialog with its preview, 16 Mi samples", 2.5,
-                                   [](Bench& bench) { DialogPreview(bench, kFormats[0]); }};
-const BenchRegistration kKorvaneDialog{"Korvane dialog with its preview, 16 Mi samples", 2.5,
-                                       [](Bench& bench) { DialogPreview(bench, kFormats[1]); }};
-const BenchRegistration kPatchMasterDialog{"PatchMaster dialog with its preview, 16 Mi samples",
-                                           2.5,
-                                           [](Bench& bench) { DialogPreview(bench, kFormats[2]); }};
-const BenchRegistration kPulseDialog{"Pulse dialog with its preview, 16 Mi samples", 2.5,
-                                     [](Bench& bench) { DialogPreview(bench, kFormats[3]); }};
-const BenchRegistration kSonDialog{"SON dialog with its preview, 16 Mi samples", 2.5,
-                                   [](Bench& bench) { DialogPreview(bench, kFormats[4]); }};
+const BenchRegistration kAbfDialog{
+    "ABF dialog with its preview, 16 Mi samples", 2.5,
+    [](Bench& bench) { DialogPreview(bench, kFormats[0], "ABF dialog"); }};
+const BenchRegistration kKorvaneDialog{
+    "Korvane dialog with its preview, 16 Mi samples", 2.5,
+    [](Bench& bench) { DialogPreview(bench, kFormats[1], "Korvane dialog"); }};
+const BenchRegistration kPatchMasterDialog{
+    "PatchMaster dialog with its preview, 16 Mi samples", 2.5,
+    [](Bench& bench) { DialogPreview(bench, kFormats[2], "PatchMaster dialog"); }};
+const BenchRegistration kPulseDialog{
+    "Pulse dialog with its preview, 16 Mi samples", 2.5,
+    [](Bench& bench) { DialogPreview(bench, kFormats[3], "Pulse dialog"); }};
+const BenchRegistration kSonDialog{
+    "SON dialog with its preview, 16 Mi samples", 2.5,
+    [](Bench& bench) { DialogPreview(bench, kFormats[4], "SON dialog"); }};
 
 // Peak memory of an import of 1 GiB of samples (512 traces of 1 Mi), in MiB above what the
 // process held just before the call. A thread of its own reads the process's private bytes and

@@ -854,3 +854,27 @@ TEST_CASE("a file's claim of more items a block than fit is not believed when wr
   CHECK(SONGetBlockCount(handle, 1) == 3);
   REQUIRE(SONClose(handle) == 0);
 }
+
+TEST_CASE("a flush gives each channel the last time of what reached the disk") {
+  NewSon file;
+  const SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventRise) == 0);
+  REQUIRE(SONCreateEventChannel(handle, 2, 0, 512, "", "", 1.0f, kSonEventRise) == 0);
+  REQUIRE(SONDiscardRange(handle, 1, 100, 200) == 0);
+  std::vector<std::int32_t> times;
+  for (std::int32_t t = 0; t < 200; t += 10) times.push_back(t);
+  REQUIRE(SONWriteEventTimes(handle, 1, times.data(), static_cast<std::int32_t>(times.size())) ==
+          0);
+  REQUIRE(SONWriteEventTimes(handle, 2, times.data(), 3) == 0);
+  REQUIRE(SONFlushFile(handle, false) == 0);
+  const std::vector<std::uint8_t> bytes = file.Read();
+  const ByteView view(bytes.data(), bytes.size());
+  CHECK(view.Int32(512 + 140 + 98) == 90);
+  CHECK(view.Int32(512 + 280 + 98) == 20);
+  CHECK(view.Int32(512 + 420 + 98) == 0);
+  CHECK(view.Int32(40) == 90);
+  // In memory the channel still ends with its last item.
+  CHECK(SONGetChannelLastTime(handle, 1) == 190);
+  REQUIRE(SONClose(handle) == 0);
+}

@@ -1,6 +1,7 @@
 // Deciding which buffered data reaches the disk (save switches and ranges), editing markers in
 // place, deleting channels and clearing a file, and flushing blocks and headers to disk.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "Common/ByteView.h"
@@ -471,8 +472,27 @@ std::int16_t SONFlushFile(SONHandle handle, bool releaseBuffers) {
       break;
     }
   }
-  // The headers describe the blocks that did reach the disk, so they are written in any case.
+  // The headers describe the blocks that did reach the disk, so they are written in any case,
+  // with each channel's last time as its last block on disk holds it: data still in memory, or
+  // discarded, is not in the file.
+  std::array<std::int32_t, kSonMaxChannels> held{};
+  const std::int32_t fileLast = slot->header.fileLastTime;
+  slot->header.fileLastTime = 0;
+  for (std::size_t n = 0; n < slot->channels.size(); ++n) {
+    SONChannelHeader& header = slot->channels[n];
+    held[n] = header.channelLastTime;
+    SONBlockHeader last;
+    if (header.kind == kSonChanOff || header.blockCount == 0) {
+      header.channelLastTime = 0;
+    } else if (SONReadBlockHead(*slot, header.lastBlock, &last) == 0) {
+      header.channelLastTime = last.endTime;
+    }
+    slot->header.fileLastTime = std::max(slot->header.fileLastTime, header.channelLastTime);
+  }
   const std::int16_t headers = SONWriteHeadersOf(*slot);
+  for (std::size_t n = 0; n < slot->channels.size(); ++n)
+    slot->channels[n].channelLastTime = held[n];
+  slot->header.fileLastTime = fileLast;
   if (result == 0) result = headers;
   if (!NarrowFileFlush(slot->file) && result == 0) result = kSonNoAccess;
   return result;

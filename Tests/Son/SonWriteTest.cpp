@@ -868,7 +868,9 @@ TEST_CASE("a flush gives each channel the last time of what reached the disk") {
           0);
   REQUIRE(SONWriteEventTimes(handle, 2, times.data(), 3) == 0);
   REQUIRE(SONFlushFile(handle, false) == 0);
-  const std::vector<std::uint8_t> bytes = file.Read();
+  // Read through the open file, which a created file shares with nobody.
+  std::vector<std::uint8_t> bytes(1024);
+  REQUIRE(SONReadAt(handle, bytes.data(), 1024, 0) == 0);
   const ByteView view(bytes.data(), bytes.size());
   CHECK(view.Int32(512 + 140 + 98) == 90);
   CHECK(view.Int32(512 + 280 + 98) == 20);

@@ -39,7 +39,7 @@ std::int64_t ParseCount(std::string_view word) {
 
 }  // namespace
 
-bool ParseATFNumber(std::string_view word, double* value, ATFCellType* type) {
+bool ParseNumber(std::string_view word, double* value, ATFCellType* type) {
   *value = 0.0;
   if (word.empty()) {
     *type = kATFBlank;
@@ -233,7 +233,7 @@ void ATFParser::AddCell(int column, TokenKind kind) {
   double value = 0.0;
   ATFCellType type = kATFText;
   if (columnIsText_[column] == 0) {
-    if (kind == kTokenQuoted || !ParseATFNumber({start, length}, &value, &type)) {
+    if (kind == kTokenQuoted || !ParseNumber({start, length}, &value, &type)) {
       columnIsText_[column] = 1;
       type = kATFText;
       value = 0.0;

@@ -34,7 +34,7 @@ struct ATFParserItem {
 
 // Reads a word as a number. True with the value and kATFNumeric, kATFBlank (empty word) or
 // kATFError (one of the error words); false when the word is text.
-bool ParseATFNumber(std::string_view word, double* value, ATFCellType* type);
+bool ParseNumber(std::string_view word, double* value, ATFCellType* type);
 
 // The cells of a parse, kept compact and in blocks: a full-size recording holds millions of
 // them, and a 32-bit host has neither the room for one block that large nor for its copies

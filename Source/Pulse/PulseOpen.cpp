@@ -68,7 +68,7 @@ int ParseChildren(std::vector<Child>& children, Parse parse) {
   return kPulseOk;
 }
 
-int ParseSweep(PulseSweepRecord& sweep, TreeWalker& walker, ByteOrder order) {
+int PulseParseSweep(PulseSweepRecord& sweep, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   std::vector<char> none;
   if (const int status = Enter(walker, 3, order, &r, &none)) return status;
@@ -103,7 +103,7 @@ int ParseSweep(PulseSweepRecord& sweep, TreeWalker& walker, ByteOrder order) {
   return kPulseOk;
 }
 
-int ParseSeries(PulseSeriesRecord& series, TreeWalker& walker, ByteOrder order) {
+int PulseParseSeries(PulseSeriesRecord& series, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   if (const int status = Enter(walker, 2, order, &r, &series.sweeps)) return status;
   series.time = r.Float64(0);
@@ -123,21 +123,23 @@ int ParseSeries(PulseSeriesRecord& series, TreeWalker& walker, ByteOrder order) 
   series.externalSolution = r.Int8(310);
   series.unit0 = r.Text(314, 2);
   series.unit1 = r.Text(316, 2);
-  return ParseChildren(series.sweeps,
-                       [&](PulseSweepRecord& sweep) { return ParseSweep(sweep, walker, order); });
+  return ParseChildren(series.sweeps, [&](PulseSweepRecord& sweep) {
+    return PulseParseSweep(sweep, walker, order);
+  });
 }
 
-int ParseGroup(PulseGroupRecord& group, TreeWalker& walker, ByteOrder order) {
+int PulseParseGroup(PulseGroupRecord& group, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   if (const int status = Enter(walker, 1, order, &r, &group.series)) return status;
   group.label = r.Text(0, 14);
   group.text = r.Text(14, 80);
   group.code = r.Int32(94);
-  return ParseChildren(
-      group.series, [&](PulseSeriesRecord& series) { return ParseSeries(series, walker, order); });
+  return ParseChildren(group.series, [&](PulseSeriesRecord& series) {
+    return PulseParseSeries(series, walker, order);
+  });
 }
 
-int ParseSegment(PulseSegmentRecord& segment, TreeWalker& walker, ByteOrder order) {
+int PulseParseSegment(PulseSegmentRecord& segment, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   std::vector<char> none;
   if (const int status = Enter(walker, 2, order, &r, &none)) return status;
@@ -152,7 +154,7 @@ int ParseSegment(PulseSegmentRecord& segment, TreeWalker& walker, ByteOrder orde
   return kPulseOk;
 }
 
-int ParseStimulus(PulseStimulusRecord& stimulus, TreeWalker& walker, ByteOrder order) {
+int PulseParseStimulus(PulseStimulusRecord& stimulus, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   if (const int status = Enter(walker, 1, order, &r, &stimulus.segments)) return status;
   stimulus.name = r.Text(14, 14);
@@ -193,11 +195,11 @@ int ParseStimulus(PulseStimulusRecord& stimulus, TreeWalker& walker, ByteOrder o
   stimulus.waveAmplitude = r.Float64(252);
   stimulus.fixedHolding = r.Int8(261);
   return ParseChildren(stimulus.segments, [&](PulseSegmentRecord& segment) {
-    return ParseSegment(segment, walker, order);
+    return PulseParseSegment(segment, walker, order);
   });
 }
 
-int ParseChemical(PulseChemicalRecord& chemical, TreeWalker& walker, ByteOrder order) {
+int PulseParseChemical(PulseChemicalRecord& chemical, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   std::vector<char> none;
   if (const int status = Enter(walker, 2, order, &r, &none)) return status;
@@ -206,7 +208,7 @@ int ParseChemical(PulseChemicalRecord& chemical, TreeWalker& walker, ByteOrder o
   return kPulseOk;
 }
 
-int ParseSolution(PulseSolutionRecord& solution, TreeWalker& walker, ByteOrder order) {
+int PulseParseSolution(PulseSolutionRecord& solution, TreeWalker& walker, ByteOrder order) {
   ByteView r;
   if (const int status = Enter(walker, 1, order, &r, &solution.chemicals)) return status;
   solution.number = r.Int32(0);
@@ -217,11 +219,53 @@ int ParseSolution(PulseSolutionRecord& solution, TreeWalker& walker, ByteOrder o
   solution.text2 = r.Text(122, 30);
   solution.value3 = r.Float32(152);
   return ParseChildren(solution.chemicals, [&](PulseChemicalRecord& chemical) {
-    return ParseChemical(chemical, walker, order);
+    return PulseParseChemical(chemical, walker, order);
   });
 }
 
 // Reads a whole tree file into memory; the file stays open.
+// The root of the ".pul" tree: the version and text of the file, then its groups.
+int PulseParseTreeRoot(PulseHandle* handle, TreeWalker& walker) {
+  ByteView root;
+  if (const int status = Enter(walker, 0, handle->order, &root, &handle->groups)) return status;
+  handle->version = root.Int16(0);
+  if (handle->version < kMinTreeVersion) return kPulseOldVersion;
+  handle->versionName = root.Text(2, 14);
+  handle->rootText = root.Text(30, 400);
+  handle->rootTime = root.Float64(430);
+  const ByteOrder order = handle->order;
+  return ParseChildren(handle->groups, [&](PulseGroupRecord& group) {
+    return PulseParseGroup(group, walker, order);
+  });
+}
+
+// The root of the ".pgf" tree and its stimuli.
+int PulseParseStimulusRoot(PulseHandle* handle, TreeWalker& walker) {
+  ByteView root;
+  if (const int status = Enter(walker, 0, handle->order, &root, &handle->stimuli)) return status;
+  if (root.Int16(0) < kMinTreeVersion) return kPulseOldVersion;
+  const ByteOrder order = handle->order;
+  return ParseChildren(handle->stimuli, [&](PulseStimulusRecord& stimulus) {
+    return PulseParseStimulus(stimulus, walker, order);
+  });
+}
+
+// The root of the solutions tree and its solutions. A root of too old a version gives no
+// solutions at all.
+int PulseParseSolutionsRoot(PulseHandle* handle, TreeWalker& walker) {
+  ByteView root;
+  if (const int status = Enter(walker, 0, handle->order, &root, &handle->solutions)) return status;
+  if (root.Int16(0) < kMinSolutionsVersion) {
+    handle->solutions.clear();
+    return kPulseOk;
+  }
+  handle->solutionsText = root.Text(2, 80);
+  const ByteOrder order = handle->order;
+  return ParseChildren(handle->solutions, [&](PulseSolutionRecord& solution) {
+    return PulseParseSolution(solution, walker, order);
+  });
+}
+
 int ReadImage(PulseHandle* handle, FileHandle file, std::vector<std::uint8_t>* image) {
   std::int64_t size = 0;
   if (const SystemError error = FileGetSize(file, &size)) {
@@ -286,17 +330,7 @@ int LoadTrees(PulseHandle* handle, const wchar_t* path) {
   {
     TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 24,
                       Levels(handle->pulLevels));
-    ByteView root;
-    if ((status = Enter(walker, 0, handle->order, &root, &handle->groups))) return status;
-    handle->version = root.Int16(0);
-    if (handle->version < kMinTreeVersion) return kPulseOldVersion;
-    handle->versionName = root.Text(2, 14);
-    handle->rootText = root.Text(30, 400);
-    handle->rootTime = root.Float64(430);
-    const ByteOrder order = handle->order;
-    status = ParseChildren(
-        handle->groups, [&](PulseGroupRecord& group) { return ParseGroup(group, walker, order); });
-    if (status != kPulseOk) return status;
+    if ((status = PulseParseTreeRoot(handle, walker))) return status;
   }
   if (handle->groups.empty()) return kPulseNoData;
   if ((status = OpenFile(handle, &handle->datFile, path, L".dat", kPulseNoDatFile))) return status;
@@ -313,13 +347,7 @@ int LoadTrees(PulseHandle* handle, const wchar_t* path) {
   if (status != kPulseOk) return status;
   TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 20,
                     Levels(handle->pgfLevels));
-  ByteView root;
-  if ((status = Enter(walker, 0, handle->order, &root, &handle->stimuli))) return status;
-  if (root.Int16(0) < kMinTreeVersion) return kPulseOldVersion;
-  const ByteOrder order = handle->order;
-  return ParseChildren(handle->stimuli, [&](PulseStimulusRecord& stimulus) {
-    return ParseStimulus(stimulus, walker, order);
-  });
+  return PulseParseStimulusRoot(handle, walker);
 }
 
 }  // namespace
@@ -409,17 +437,7 @@ int PulseLoadSolutionsFile(PulseHandle* handle, const wchar_t* path) {
   // What the walk reads before a fault stays; the fault itself is not reported.
   TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 20,
                     Levels(handle->solLevels));
-  ByteView root;
-  const ByteOrder order = handle->order;
-  if (Enter(walker, 0, order, &root, &handle->solutions) != kPulseOk) return kPulseOk;
-  if (root.Int16(0) < kMinSolutionsVersion) {
-    handle->solutions.clear();
-    return kPulseOk;
-  }
-  handle->solutionsText = root.Text(2, 80);
-  ParseChildren(handle->solutions, [&](PulseSolutionRecord& solution) {
-    return ParseSolution(solution, walker, order);
-  });
+  PulseParseSolutionsRoot(handle, walker);
   return kPulseOk;
 }
 

@@ -60,7 +60,7 @@ const wchar_t* LibraryText(int code) {
 // Counts a channel's items by reading their times in runs. A run resumes at the tick where the
 // last one ended and passes over the items of that tick it has already counted, so items that
 // share a tick are all counted; a run that is all one tick is read again with more room.
-std::int32_t CountItems(SONHandle handle, SONChannel channel) {
+std::int32_t SONCountItems(SONHandle handle, SONChannel channel) {
   std::vector<std::int32_t> times;
   std::int32_t room = kCountRun;
   std::int32_t count = 0;
@@ -155,7 +155,7 @@ int SONReader::AddEventChannel(int channel) {
   const auto son = static_cast<SONChannel>(channel);
   try {
     auto entry = std::make_unique<SONChannelEvent>(channel);
-    const std::int32_t count = CountItems(handle, son);
+    const std::int32_t count = SONCountItems(handle, son);
     if (count < 0) return ScanError(count);
     if (count > 0) {
       entry->times.resize(static_cast<std::size_t>(count));

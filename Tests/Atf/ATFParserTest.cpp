@@ -109,7 +109,7 @@ TEST_CASE("words are read as numbers, error cells or text") {
     CAPTURE(std::string_view(c.word));
     double value = -1.0;
     ATFCellType type = kATFText;
-    REQUIRE(ParseATFNumber(c.word, &value, &type) == c.number);
+    REQUIRE(ParseNumber(c.word, &value, &type) == c.number);
     if (!c.number) continue;
     CHECK(type == c.type);
     CHECK(value == c.value);
@@ -122,7 +122,7 @@ TEST_CASE("numbers with up to 15 digits come out as the nearest double") {
     CAPTURE(std::string_view(word));
     double value = 0.0;
     ATFCellType type = kATFText;
-    REQUIRE(ParseATFNumber(word, &value, &type));
+    REQUIRE(ParseNumber(word, &value, &type));
     CHECK(type == kATFNumeric);
     CHECK(value == std::strtod(word, nullptr));
   }

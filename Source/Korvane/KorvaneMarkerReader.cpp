@@ -15,6 +15,34 @@ static constexpr std::uint64_t kDataTableHead = 8;
 static constexpr std::uint64_t kDataTableEntry = 32;
 static constexpr std::uint64_t kDataTablePosition = 24;
 
+void KorvaneMarkerReader::ReadSweepTables(const KorvaneSweepTables& tables,
+                                          KorvaneSweep* out) const {
+  const ByteView directory = Directory();
+  out->scaling.resize(channels_.size());
+  for (std::size_t c = 0; c < out->scaling.size(); ++c) {
+    const ByteView s =
+        directory.Sub(tables.scaling + tables.scalingRecord * c, tables.scalingRecord);
+    out->scaling[c] = {.maximum = s.Float64(0),
+                       .minimum = s.Float64(8),
+                       .adcMaximum = s.Int64(16),
+                       .adcMinimum = s.Int64(24),
+                       .gain = s.Float64(32)};
+  }
+  out->definitionValues.resize(definitions_.size());
+  for (std::size_t d = 0; d < out->definitionValues.size(); ++d) {
+    out->definitionValues[d] = directory.Float64(tables.values + tables.valueRecord * d);
+  }
+  out->markerBlocks.resize(static_cast<std::size_t>(tables.markerBlockCount));
+  for (std::size_t b = 0; b < out->markerBlocks.size(); ++b) {
+    const ByteView d =
+        directory.Sub(tables.markerBlocks + kMarkerBlockDescriptor * b, kMarkerBlockDescriptor);
+    out->markerBlocks[b] = {.byteSize = d.Int64(0),
+                            .markers = d.Int64(8),
+                            .recordBytes = d.Int64(16),
+                            .position = d.Int64(24)};
+  }
+}
+
 KorvaneStatus KorvaneMarkerReader::OpenExtras() {
   if (info_.markerBufferSize < 0 || info_.markerBufferSize > FileSize()) return Corrupt();
   markerBlockBuffer_.resize(static_cast<std::size_t>(info_.markerBufferSize));

@@ -33,6 +33,19 @@ struct KorvaneMarker {
   bool hasDataBlock = false;
 };
 
+// A marker block descriptor of a sweep record: size, marker count, record bytes, position.
+inline constexpr std::uint64_t kMarkerBlockDescriptor = 32;
+
+// Where a sweep's own tables stand in the directory, each already checked to lie inside it.
+struct KorvaneSweepTables {
+  std::uint64_t scaling = 0;  // one calibration record per channel
+  std::uint64_t scalingRecord = 0;
+  std::uint64_t values = 0;  // one value per marker definition, at the start of its record
+  std::uint64_t valueRecord = 0;
+  std::uint64_t markerBlocks = 0;  // the marker block descriptors
+  std::int64_t markerBlockCount = 0;
+};
+
 class KorvaneMarkerReader : public KorvaneLayoutReader {
  public:
   KorvaneStatus GetMarkerDefinition(int index, wchar_t* name, int nameLength, wchar_t* second,
@@ -61,6 +74,9 @@ class KorvaneMarkerReader : public KorvaneLayoutReader {
   virtual bool ParseMarker(ByteView record, KorvaneMarker* marker) const = 0;
   // The fixed part of a marker record, in bytes.
   virtual std::uint64_t MarkerRecordHead() const = 0;
+
+  // Fills the sweep's calibration, definition values and marker blocks from its tables.
+  void ReadSweepTables(const KorvaneSweepTables& tables, KorvaneSweep* out) const;
 
   KorvaneStatus SweepSelected(bool changed) override;
   KorvaneStatus OpenExtras() override;

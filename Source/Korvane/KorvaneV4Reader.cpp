@@ -22,7 +22,6 @@ static constexpr std::uint64_t kDefinitionRecord = 312;
 static constexpr std::uint64_t kScalingRecord = 40;
 static constexpr std::uint64_t kExtraSweepRecord = 40;
 static constexpr std::uint64_t kSweepRecordHead = 272;
-static constexpr std::uint64_t kMarkerBlockDescriptor = 32;
 static constexpr std::uint64_t kMarkerRecordHead = 48;
 
 // What the markers of a definition carry.
@@ -107,28 +106,13 @@ KorvaneStatus KorvaneV4Reader::LocateSweep(int sweep, KorvaneSweep* out) {
       !DirectoryHolds(record + kSweepRecordHead, markerBlocks, kMarkerBlockDescriptor)) {
     return Corrupt();
   }
-  out->scaling.resize(channels);
-  for (std::uint64_t c = 0; c < channels; ++c) {
-    const ByteView s = directory.Sub(part + kScalingRecord * c, kScalingRecord);
-    out->scaling[c] = {.maximum = s.Float64(0),
-                       .minimum = s.Float64(8),
-                       .adcMaximum = s.Int64(16),
-                       .adcMinimum = s.Int64(24),
-                       .gain = s.Float64(32)};
-  }
-  out->definitionValues.resize(definitions);
-  for (std::uint64_t d = 0; d < definitions; ++d) {
-    out->definitionValues[d] = directory.Float64(values + 8 * d);
-  }
-  out->markerBlocks.resize(static_cast<std::size_t>(markerBlocks));
-  for (std::size_t b = 0; b < out->markerBlocks.size(); ++b) {
-    const ByteView d = directory.Sub(record + kSweepRecordHead + kMarkerBlockDescriptor * b,
-                                     kMarkerBlockDescriptor);
-    out->markerBlocks[b] = {.byteSize = d.Int64(0),
-                            .markers = d.Int64(8),
-                            .recordBytes = d.Int64(16),
-                            .position = d.Int64(24)};
-  }
+  ReadSweepTables({.scaling = part,
+                   .scalingRecord = kScalingRecord,
+                   .values = values,
+                   .valueRecord = 8,
+                   .markerBlocks = record + kSweepRecordHead,
+                   .markerBlockCount = markerBlocks},
+                  out);
   return kKorvaneOk;
 }
 

@@ -1,6 +1,14 @@
 #include "Dialogs/SeriesImportDialog.h"
 
 #include <cmath>
+#include <cstring>
+
+std::string QueryText(const std::function<int(char*, int)>& query, int size) {
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (query(text.data(), size) != 0) return {};
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
 
 RememberedSettings SeriesSettings(const SeriesSettingNames& names, SeriesImportChoices& choices,
                                   int groupCount) {

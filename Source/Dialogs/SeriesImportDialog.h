@@ -4,6 +4,7 @@
 // a series has leak traces; the dialog does the rest the same way for every such format.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ struct SeriesSettingNames {
   const wchar_t* leak;
   const wchar_t* stimulus;
 };
+
+// The text that a reader query writes into a narrow buffer of the given size, up to its
+// terminator; empty when the query fails.
+std::string QueryText(const std::function<int(char*, int)>& query, int size);
 
 // The remembered values over the choices. A group that the file lacks keeps the default, and
 // so does a series that the (remembered or default) group lacks.

@@ -1,7 +1,6 @@
 #include "PatchMaster/PatchMasterImportDialog.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
@@ -30,13 +29,6 @@ const ImportDialogParticulars kParticulars = {
     .sectionButtonFollowsSweeps = false,
 };
 
-std::string Text(const std::function<int(char*, int)>& get, int size) {
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (get(text.data(), size) != 0) return {};
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 std::optional<FileSignature> SignatureOf(PatchMasterReader& reader) {
   FileSignature signature{};
   if (reader.GetFileSignature(signature.data()) != 0) return std::nullopt;
@@ -53,7 +45,7 @@ class PatchMasterDialog final : public SeriesImportDialog {
  private:
   SystemError FillInfoList() override {
     const std::string comment =
-        Text([&](char* buffer, int size) { return reader_.GetComment(buffer, size); }, 401);
+        QueryText([&](char* buffer, int size) { return reader_.GetComment(buffer, size); }, 401);
     if (!comment.empty()) {
       if (const SystemError error = AddNarrowListLine(Window(), kSeriesInfoList, comment))
         return error;
@@ -75,9 +67,9 @@ class PatchMasterDialog final : public SeriesImportDialog {
   std::string GroupLine(int group) override {
     reader_.SelectGroup(group);
     const std::string label =
-        Text([&](char* buffer, int size) { return reader_.GetGroupLabel(buffer, size); }, 33);
+        QueryText([&](char* buffer, int size) { return reader_.GetGroupLabel(buffer, size); }, 33);
     const std::string text =
-        Text([&](char* buffer, int size) { return reader_.GetGroupText(buffer, size); }, 81);
+        QueryText([&](char* buffer, int size) { return reader_.GetGroupText(buffer, size); }, 81);
     return Format("%d   %s   %s", group, label.c_str(), text.c_str());
   }
 
@@ -89,10 +81,10 @@ class PatchMasterDialog final : public SeriesImportDialog {
 
   std::wstring SeriesLine(int group, int series) override {
     reader_.SelectGroupSeries(group, series);
-    const std::string name =
-        Text([&](char* buffer, int size) { return reader_.GetStimulationName(buffer, size); }, 33);
+    const std::string name = QueryText(
+        [&](char* buffer, int size) { return reader_.GetStimulationName(buffer, size); }, 33);
     const std::string text =
-        Text([&](char* buffer, int size) { return reader_.GetSeriesText(buffer, size); }, 81);
+        QueryText([&](char* buffer, int size) { return reader_.GetSeriesText(buffer, size); }, 81);
     double interval = 0;
     reader_.GetSampleInterval(&interval);
     int planned = 0, sweeps = 0;
@@ -148,8 +140,9 @@ class PatchMasterDialog final : public SeriesImportDialog {
       reader_.IsChannelPresent(channel, &present);
       std::string label, unit;
       if (present) {
-        label = Text([&](char* b, int n) { return reader_.GetChannelLabel(channel, b, n); }, 33);
-        unit = Text([&](char* b, int n) { return reader_.GetChannelUnit(channel, b, n); }, 9);
+        label =
+            QueryText([&](char* b, int n) { return reader_.GetChannelLabel(channel, b, n); }, 33);
+        unit = QueryText([&](char* b, int n) { return reader_.GetChannelUnit(channel, b, n); }, 9);
       }
       if (label.empty()) {
         int number = 0;
@@ -173,8 +166,8 @@ class PatchMasterDialog final : public SeriesImportDialog {
     int channels = 0;
     reader_.GetStimulusChannelCount(&channels);
     for (int channel = 0; channel < channels; ++channel) {
-      const std::string unit =
-          Text([&](char* b, int n) { return reader_.GetStimulusChannelUnit(channel, b, n); }, 9);
+      const std::string unit = QueryText(
+          [&](char* b, int n) { return reader_.GetStimulusChannelUnit(channel, b, n); }, 9);
       bool fromTemplate = false;
       reader_.IsStimulusFromTemplate(channel, &fromTemplate);
       const std::string line = fromTemplate

@@ -1,7 +1,6 @@
 #include "Pulse/PulseImportDialog.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
@@ -29,13 +28,6 @@ const ImportDialogParticulars kParticulars = {
     .sectionButtonFollowsSweeps = false,
 };
 
-std::string Text(const std::function<int(char*, int)>& get, int size) {
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (get(text.data(), size) != 0) return {};
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 std::optional<FileSignature> SignatureOf(PulseHandle* reader) {
   FileSignature signature{};
   if (PulseGetFileSignature(reader, signature.data()) != 0) return std::nullopt;
@@ -51,8 +43,8 @@ class PulseDialog final : public SeriesImportDialog {
 
  private:
   SystemError FillInfoList() override {
-    const std::string text =
-        Text([&](char* buffer, int size) { return PulseGetRootText(reader_, buffer, size); }, 401);
+    const std::string text = QueryText(
+        [&](char* buffer, int size) { return PulseGetRootText(reader_, buffer, size); }, 401);
     if (!text.empty()) {
       if (const SystemError error = AddNarrowListLine(Window(), kSeriesInfoList, text))
         return error;
@@ -73,10 +65,10 @@ class PulseDialog final : public SeriesImportDialog {
 
   std::string GroupLine(int group) override {
     PulseSelectGroup(reader_, group);
-    const std::string label =
-        Text([&](char* buffer, int size) { return PulseGetGroupLabel(reader_, buffer, size); }, 15);
-    const std::string text =
-        Text([&](char* buffer, int size) { return PulseGetGroupText(reader_, buffer, size); }, 81);
+    const std::string label = QueryText(
+        [&](char* buffer, int size) { return PulseGetGroupLabel(reader_, buffer, size); }, 15);
+    const std::string text = QueryText(
+        [&](char* buffer, int size) { return PulseGetGroupText(reader_, buffer, size); }, 81);
     return Format("%d   %s   %s", group, label.c_str(), text.c_str());
   }
 
@@ -88,10 +80,10 @@ class PulseDialog final : public SeriesImportDialog {
 
   std::wstring SeriesLine(int group, int series) override {
     PulseSelectGroupSeries(reader_, group, series);
-    const std::string name = Text(
+    const std::string name = QueryText(
         [&](char* buffer, int size) { return PulseGetStimulusName(reader_, buffer, size); }, 15);
-    const std::string text =
-        Text([&](char* buffer, int size) { return PulseGetSeriesText(reader_, buffer, size); }, 81);
+    const std::string text = QueryText(
+        [&](char* buffer, int size) { return PulseGetSeriesText(reader_, buffer, size); }, 81);
     double interval = 0;
     PulseGetSampleInterval(reader_, &interval);
     int internal = 0, external = 0;
@@ -132,8 +124,8 @@ class PulseDialog final : public SeriesImportDialog {
     PulseGetADChannelCount(reader_, &channels);
     channels = std::clamp(channels, 0, kPulseReadableChannels);
     for (int channel = 0; channel < channels; ++channel) {
-      const std::string unit =
-          Text([&](char* b, int n) { return PulseGetChannelUnits(reader_, channel, b, n); }, 3);
+      const std::string unit = QueryText(
+          [&](char* b, int n) { return PulseGetChannelUnits(reader_, channel, b, n); }, 3);
       if (const SystemError error = AddNarrowListLine(dialog, kSeriesChannelList,
                                                       Format("AD%d (%s)", channel, unit.c_str())))
         return error;

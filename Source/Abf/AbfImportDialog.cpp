@@ -88,10 +88,10 @@ class ABFDialog final : public ImportDialog {
   SystemError InitControls() override {
     request_.dialog = Window();
     SetWindowTitle(Window(), request_.filePath);
-    if (const SystemError failed = FillInfoList()) return failed;
-    if (const SystemError failed = FillChannelList()) return failed;
-    if (const SystemError failed = FillSweepList()) return failed;
-    if (const SystemError failed = FillTagList()) return failed;
+    if (const SystemError failed = FillABFInfoList()) return failed;
+    if (const SystemError failed = FillABFChannelList()) return failed;
+    if (const SystemError failed = FillABFSweepList()) return failed;
+    if (const SystemError failed = FillABFTagList()) return failed;
     if (request_.tags == 0) {
       if (request_.time != 0 && !Check(kABFTimeBox)) return LastError();
       if (request_.data != 0 && !Check(kABFDataBox)) return LastError();
@@ -118,7 +118,7 @@ class ABFDialog final : public ImportDialog {
     return AddNarrowListLine(Window(), list, line);
   }
 
-  SystemError FillInfoList() {
+  SystemError FillABFInfoList() {
     ABFHandle* h = request_.reader;
     char text[256];
     if (ABFGetFileComment(h, text, sizeof text) == kAbfOk && text[0] != 0) {
@@ -179,7 +179,7 @@ class ABFDialog final : public ImportDialog {
     return 0;
   }
 
-  SystemError FillChannelList() {
+  SystemError FillABFChannelList() {
     ABFHandle* h = request_.reader;
     int count = 0;
     ABFGetChannelCount(h, &count);
@@ -196,7 +196,7 @@ class ABFDialog final : public ImportDialog {
     return count > 0 ? SelectListItem(Window(), kABFChannelList, 0) : 0;
   }
 
-  SystemError FillSweepList() {
+  SystemError FillABFSweepList() {
     ABFHandle* h = request_.reader;
     int count = 0;
     ABFGetSweepCount(h, &count);
@@ -214,7 +214,7 @@ class ABFDialog final : public ImportDialog {
     return count > 0 ? SelectListItem(Window(), kABFSweepList, 0) : 0;
   }
 
-  SystemError FillTagList() {
+  SystemError FillABFTagList() {
     ABFHandle* h = request_.reader;
     int count = 0;
     ABFGetTagCount(h, &count);

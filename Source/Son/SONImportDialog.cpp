@@ -105,12 +105,12 @@ class SONDialog : public ImportDialog {
                ? request_.segments.items[static_cast<std::size_t>(sweep)]
                : 0;
   }
-  SystemError FillInfoList();
-  SystemError FillChannelList();
-  SystemError FillSegmentList();
-  void UpdateChannelKind(bool initialising);
-  void DrawRealMarks();
-  void DrawEventTicks();
+  SystemError FillSONInfoList();
+  SystemError FillSONChannelList();
+  SystemError FillSONSegmentList();
+  void UpdateSONChannelKind(bool initialising);
+  void DrawSONRealMarks();
+  void DrawSONEventTicks();
   std::optional<TraceRange> RealMarkRange();
 
   SONImportRequest& request_;
@@ -124,17 +124,17 @@ SystemError SONDialog::InitControls() {
   if (request_.filePath != nullptr && request_.filePath[0] != 0) {
     SetWindowTitle(dialog, request_.filePath);
   }
-  if (const SystemError failed = FillInfoList()) return failed;
-  if (const SystemError failed = FillChannelList()) return failed;
+  if (const SystemError failed = FillSONInfoList()) return failed;
+  if (const SystemError failed = FillSONChannelList()) return failed;
   CheckBox(dialog, kTimeBox, request_.time != 0);
   CheckBox(dialog, kWaveformButton, request_.waveform != 0);
   CheckBox(dialog, kMarkerButton, request_.marker != 0);
   ResetMarkers();
-  UpdateChannelKind(true);
+  UpdateSONChannelKind(true);
   return 0;
 }
 
-SystemError SONDialog::FillInfoList() {
+SystemError SONDialog::FillSONInfoList() {
   HWND dialog = Window();
   for (int i = 0; i < kSonFileCommentCount; ++i) {
     char comment[256] = {};
@@ -157,7 +157,7 @@ SystemError SONDialog::FillInfoList() {
   return 0;
 }
 
-SystemError SONDialog::FillChannelList() {
+SystemError SONDialog::FillSONChannelList() {
   HWND dialog = Window();
   int channels = 0;
   Reader().GetChannelCount(&channels);
@@ -182,7 +182,7 @@ SystemError SONDialog::FillChannelList() {
   return 0;
 }
 
-SystemError SONDialog::FillSegmentList() {
+SystemError SONDialog::FillSONSegmentList() {
   HWND dialog = Window();
   SendDlgItemMessageW(dialog, kSegmentList, LB_RESETCONTENT, 0, 0);
   if (!IsWaveform()) return 0;
@@ -198,7 +198,7 @@ SystemError SONDialog::FillSegmentList() {
   return segments > 0 ? SelectListItem(dialog, kSegmentList, 0) : 0;
 }
 
-void SONDialog::UpdateChannelKind(bool initialising) {
+void SONDialog::UpdateSONChannelKind(bool initialising) {
   HWND dialog = Window();
   int kind = kSonChanOff;
   Reader().GetChannelKind(request_.channel, &kind);
@@ -246,7 +246,7 @@ void SONDialog::UpdateChannelKind(bool initialising) {
     request_.waveform = 0;
     request_.time = 0;
   }
-  FillSegmentList();
+  FillSONSegmentList();
 }
 
 void SONDialog::ReadSelections() {
@@ -330,9 +330,9 @@ void SONDialog::DrawPreview() {
   int values = 0;
   if (request_.kind == kSonRealMark &&
       Reader().GetRealMarkValueCount(request_.channel, &values) == kSonReaderOk && values == 1) {
-    DrawRealMarks();
+    DrawSONRealMarks();
   } else {
-    DrawEventTicks();
+    DrawSONEventTicks();
   }
   PaintPreview();
 }
@@ -357,7 +357,7 @@ std::optional<TraceRange> SONDialog::RealMarkRange() {
   return range;
 }
 
-void SONDialog::DrawRealMarks() {
+void SONDialog::DrawSONRealMarks() {
   const RECT& client = preview_.Client();
   const RECT area{client.left + 1, client.top + 2, client.right - 1, client.bottom - 2};
   const int h = area.bottom - area.top;
@@ -391,7 +391,7 @@ void SONDialog::DrawRealMarks() {
   }
 }
 
-void SONDialog::DrawEventTicks() {
+void SONDialog::DrawSONEventTicks() {
   const RECT& client = preview_.Client();
   const int left = client.left + 1;
   const int w = client.right - 1 - left;
@@ -442,7 +442,7 @@ INT_PTR SONDialog::OnCommand(int controlId, int notification) {
     const int chosen = ListCurrentItem(dialog, kChannelList);
     if (chosen != request_.channel) {
       request_.channel = chosen;
-      UpdateChannelKind(false);
+      UpdateSONChannelKind(false);
       ReadSelections();
       UpdateLongestSweep();
       // A new channel starts with no section, over its whole duration.

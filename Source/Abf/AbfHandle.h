@@ -21,6 +21,8 @@ struct ABFSynchEntry {
 inline constexpr std::uint32_t kAbfTagSize = 64;
 inline constexpr std::uint32_t kAbfDeltaSize = 12;
 
+// The assignment that resets a handle loops over the header's arrays with names of the compiler's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct ABFHandle {
   ABFHeader header{};
   FileHandle file = nullptr;

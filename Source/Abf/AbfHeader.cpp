@@ -119,7 +119,7 @@ int ABFReadVersion1Header(const ABFFileReader& file, ABFHeader* h) {
 
   const float version = v1.Float32(4);
   if (!(version >= 1.0f && version < 2.0f)) return kAbfBadVersion;
-  const int minor = int((double(version) - 1.0) * 1000.0 + 0.5);
+  const int minor = static_cast<int>(std::lround((double(version) - 1.0) * 1000.0));
   if (minor > kV1FirstLongHeader) {
     if (const int status = file.Read(kV1ShortHeader, bytes.data() + kV1ShortHeader,
                                      kV1LongHeader - kV1ShortHeader)) {

@@ -67,8 +67,8 @@ struct ABFHeader {
   float signalOffset[kAbfMaxAdcChannels];
   float signalLowpassFilter[kAbfMaxAdcChannels];
   float signalHighpassFilter[kAbfMaxAdcChannels];
-  std::int8_t lowpassFilterType[kAbfMaxAdcChannels];
-  std::int8_t highpassFilterType[kAbfMaxAdcChannels];
+  std::int32_t lowpassFilterType[kAbfMaxAdcChannels];  // signed bytes in the file
+  std::int32_t highpassFilterType[kAbfMaxAdcChannels];
   char adcChannelName[kAbfMaxAdcChannels][10];
   char adcUnits[kAbfMaxAdcChannels][8];
   float dacScaleFactor[kAbfMaxDacs];

@@ -38,7 +38,11 @@ class ByteView {
   ByteView WithOrder(ByteOrder order) const { return {data_, size_, order}; }
 
   std::uint8_t UInt8(std::uint64_t offset) const { return Has(offset, 1) ? data_[offset] : 0; }
-  std::int8_t Int8(std::uint64_t offset) const { return static_cast<std::int8_t>(UInt8(offset)); }
+  // A signed byte, widened: every caller keeps it as a 32-bit integer.
+  std::int32_t Int8(std::uint64_t offset) const {
+    const std::int32_t byte = UInt8(offset);
+    return byte < 0x80 ? byte : byte - 0x100;
+  }
   std::uint16_t UInt16(std::uint64_t offset) const { return Get<std::uint16_t>(offset); }
   std::int16_t Int16(std::uint64_t offset) const { return Get<std::int16_t>(offset); }
   std::uint32_t UInt32(std::uint64_t offset) const { return Get<std::uint32_t>(offset); }

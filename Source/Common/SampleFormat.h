@@ -18,7 +18,7 @@ enum SampleFormat : std::int32_t {
 inline int SampleSize(std::int32_t format) {
   switch (format) {
     case kSampleInt16: return 2;
-    case kSampleInt32: return 4;
+    case kSampleInt32:
     case kSampleFloat32: return 4;
     case kSampleFloat64: return 8;
     default: return 0;

@@ -49,11 +49,12 @@ void WideCopy(wchar_t* buffer, const wchar_t* source, int capacity) {
 
 void BytesToHex(wchar_t* output, const std::uint8_t* bytes, int count) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < count; ++i) {
+  const auto length = static_cast<std::size_t>(count < 0 ? 0 : count);
+  for (std::size_t i = 0; i < length; ++i) {
     output[2 * i] = static_cast<wchar_t>(kDigits[bytes[i] >> 4]);
     output[2 * i + 1] = static_cast<wchar_t>(kDigits[bytes[i] & 0x0F]);
   }
-  output[2 * count] = 0;
+  output[2 * length] = 0;
 }
 
 static int HexDigitValue(wchar_t c) {

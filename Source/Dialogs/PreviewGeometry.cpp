@@ -58,7 +58,9 @@ PreviewBand BandOf(int clientTop, int clientHeight, int bandCount, int band) {
 BandScale ScaleOf(const PreviewBand& band, double minimum, double maximum) {
   if (maximum == minimum) return {true, band.height / 2 + band.top, 0.0, 0.0};
   const double k = -band.height / (maximum - minimum);
-  const double c = (band.bottom + band.top) / 2 - (minimum + maximum) * k / 2;
+  // The band's middle is a whole pixel.
+  const int middle = (band.bottom + band.top) / 2;
+  const double c = middle - (minimum + maximum) * k / 2;
   return {false, 0, k, c};
 }
 

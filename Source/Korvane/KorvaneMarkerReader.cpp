@@ -210,7 +210,8 @@ KorvaneStatus KorvaneMarkerReader::GetMarkerTypes(int first, int count, std::int
   if (const KorvaneStatus status = CheckMarkerRange(first, count); status != kKorvaneOk) {
     return status;
   }
-  for (int i = 0; i < count; ++i) types[i] = markers_[static_cast<std::size_t>(first + i)].type;
+  const auto from = static_cast<std::size_t>(first);
+  for (int i = 0; i < count; ++i) types[i] = markers_[from + static_cast<std::size_t>(i)].type;
   return kKorvaneOk;
 }
 
@@ -220,8 +221,9 @@ KorvaneStatus KorvaneMarkerReader::GetMarkerTimes(int first, int count, double* 
   }
   double rate = 0;
   GetSampleRate(&rate);
+  const auto from = static_cast<std::size_t>(first);
   for (int i = 0; i < count; ++i) {
-    seconds[i] = static_cast<double>(markers_[static_cast<std::size_t>(first + i)].time) / rate;
+    seconds[i] = static_cast<double>(markers_[from + static_cast<std::size_t>(i)].time) / rate;
   }
   return kKorvaneOk;
 }
@@ -230,7 +232,8 @@ KorvaneStatus KorvaneMarkerReader::GetMarkerValues(int first, int count, double*
   if (const KorvaneStatus status = CheckMarkerRange(first, count); status != kKorvaneOk) {
     return status;
   }
-  for (int i = 0; i < count; ++i) values[i] = markers_[static_cast<std::size_t>(first + i)].value;
+  const auto from = static_cast<std::size_t>(first);
+  for (int i = 0; i < count; ++i) values[i] = markers_[from + static_cast<std::size_t>(i)].value;
   return kKorvaneOk;
 }
 

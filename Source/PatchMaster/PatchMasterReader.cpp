@@ -658,6 +658,7 @@ int PatchMasterReader::GetChannelRange(int channel, double* minimum, double* max
   return kPatchMasterOk;
 }
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): type names a type, in a declaration
 #define PM_TRACE_QUERY(name, type, expression)                            \
   int PatchMasterReader::name(int channel, type* value) const {           \
     if (const int status = CheckAd(Need::kSweep, channel)) return status; \

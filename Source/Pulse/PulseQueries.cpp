@@ -224,6 +224,7 @@ int PulseGetGroupCount(PulseHandle* handle, int* count) {
 
 // Groups and series.
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): type names a type, in a declaration
 #define PULSE_QUERY(name, need, type, expression)              \
   int name(PulseHandle* handle, type* out) {                   \
     if (const int status = Check(handle, need)) return status; \
@@ -335,6 +336,7 @@ int PulseGetChannelUnitCode(PulseHandle* handle, int channel, int* code) {
 
 // The series' stimulus.
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): type names a type, in a declaration
 #define PULSE_STIMULUS_QUERY(name, type, expression)                                        \
   int name(PulseHandle* handle, type* out) {                                                \
     const PulseStimulusRecord* stimulus = nullptr;                                          \

@@ -427,8 +427,10 @@ int SONReader::GetCreationTime(std::uint64_t* fileTime) const {
   *fileTime = 0;
   if (SONCheckTimeDate(date) != 1) return kSonReaderOk;
   const std::int64_t seconds = DaysSince1601(date.year, date.month, date.day) * 86400 +
-                               date.hours * 3600 + date.minutes * 60 + date.seconds;
-  *fileTime = static_cast<std::uint64_t>(seconds) * 10000000u + date.hundredths * 100000u;
+                               std::int64_t{date.hours} * 3600 + std::int64_t{date.minutes} * 60 +
+                               date.seconds;
+  *fileTime =
+      static_cast<std::uint64_t>(seconds) * 10000000u + std::uint64_t{date.hundredths} * 100000u;
   return kSonReaderOk;
 }
 
@@ -521,13 +523,15 @@ int SONReader::GetMarkerCodes(int index, int first, std::uint8_t* codes, int cou
       const int next = first + done;
       const int skip = ItemsSharingTickBefore(*channel, next);
       const int wanted = std::min(kMarkerRun, count - done);
-      heads.resize(static_cast<std::size_t>(skip + wanted));
+      heads.resize(static_cast<std::size_t>(skip) + static_cast<std::size_t>(wanted));
       const std::int32_t read = SONReadMarkers(Handle(), son, heads.data(), skip + wanted,
                                                channel->times[next], kSonMaxTime, nullptr);
       if (read < 0) return LibraryError(read);
       if (read <= skip) return kSonReaderUnexpectedReply;
       const int take = std::min(read - skip, wanted);
-      for (int i = 0; i < take; ++i) std::memcpy(codes + 4 * (done + i), heads[skip + i].codes, 4);
+      for (int i = 0; i < take; ++i) {
+        std::memcpy(codes + 4 * static_cast<std::ptrdiff_t>(done + i), heads[skip + i].codes, 4);
+      }
       done += take;
     }
   } catch (const std::bad_alloc&) {

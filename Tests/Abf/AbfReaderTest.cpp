@@ -206,7 +206,7 @@ TEST_CASE("a sweep is read within its bounds, through the read buffer") {
 }
 
 TEST_CASE("a damaged or foreign file is refused with a status") {
-  const auto withPatch = [](AbfRecording recording, std::size_t offset, auto patch) {
+  const auto withPatch = [](const AbfRecording& recording, std::size_t offset, auto patch) {
     std::vector<std::uint8_t> bytes = BuildAbf(recording);
     ByteWriter writer;
     writer.Bytes() = bytes;
@@ -267,8 +267,7 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
   }
 
   SUBCASE("a string index past the Strings section") {
-    AbfRecording recording = v2;
-    std::vector<std::uint8_t> bytes = BuildAbf(recording);
+    std::vector<std::uint8_t> bytes = BuildAbf(v2);
     ByteWriter w;
     w.Bytes() = bytes;
     const std::uint32_t adcBlock = ByteView(bytes.data(), bytes.size()).UInt32(76 + 16);

@@ -12,7 +12,7 @@ AbfRecording StimulusSetup(double version = 2.0, int sweeps = 1) {
   AbfRecording recording;
   recording.version = version;
   recording.episodes = sweeps;
-  recording.samples.assign(std::size_t(64 * sweeps), 0);
+  recording.samples.assign(std::size_t{64} * static_cast<std::size_t>(sweeps), 0);
   AbfDacSetup dac;
   dac.units = "V";
   dac.waveformEnable = 1;
@@ -250,7 +250,7 @@ TEST_CASE("a DAC file holds converter counts of the first channel of each instan
     AbfRecording recording = StimulusSetup(c.version, 2);
     recording.channels.resize(2);
     recording.channels[1].physical = 1;
-    recording.samples.assign(2 * 64 * 2, 0);
+    recording.samples.assign(std::size_t{2 * 64 * 2}, 0);
     AbfDacSetup& dac = recording.dacs[0];
     dac.units = "mV";
     dac.waveformSource = kAbfDacFileWaveform;

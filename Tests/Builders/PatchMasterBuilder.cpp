@@ -212,6 +212,7 @@ FileSet SimpleSet(int sweeps, int points, ByteOrder order) {
   series.time = 1010.0;
   for (int s = 1; s <= sweeps; ++s) {
     std::vector<double> stored;
+    stored.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) stored.push_back(s * 100 + i);
     Trace trace{.label = "Imon", .number = 1, .points = points, .factor = 0.5};
     trace.position = set.AddSamples(stored, 0);

@@ -20,6 +20,8 @@ static int Descriptor(FileHandle file) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(file)) - 1;
 }
 static FileHandle FromDescriptor(int fd) {
+  // A handle is a descriptor + 1, so that no open file has the null handle.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return fd < 0 ? nullptr : reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(fd) + 1);
 }
 

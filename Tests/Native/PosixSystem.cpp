@@ -32,6 +32,8 @@ static int Descriptor(FileHandle handle) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)) - 1;
 }
 static FileHandle FromDescriptor(int fd) {
+  // A handle is a descriptor + 1, so that no open file has the null handle.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(fd) + 1);
 }
 

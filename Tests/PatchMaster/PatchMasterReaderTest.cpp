@@ -228,7 +228,8 @@ TEST_CASE("samples in every format and order, contiguous or interleaved") {
     // Blocks of 100 int32 samples, 400 samples apart: sample k is stored value k.
     FileSet set = OneSweep({{.leakMode = 1}}, {});
     std::vector<double> stored(1600, -1.0);
-    for (int k = 0; k < 300; ++k) stored[static_cast<std::size_t>((k / 100) * 400 + k % 100)] = k;
+    for (std::size_t k = 0; k < 300; ++k)
+      stored[(k / 100) * 400 + k % 100] = static_cast<double>(k);
     Trace data{
         .number = 1, .points = 300, .format = 1, .interleaveSize = 400, .interleaveSkip = 1600};
     data.position = set.AddSamples(stored, 1);

@@ -179,6 +179,7 @@ TEST_CASE("every item keeps its own codes, values and texts where items share a 
   real.extraBytes = 4;
   real.blockSize = 56;  // three items a block
   std::vector<SonBuilderMarker> reals;
+  reals.reserve(250);
   for (int i = 0; i < 250; ++i) {
     reals.push_back(
         Marker(i < 120 ? 50 : 50 + i, static_cast<std::uint8_t>(i), FloatBytes(0.5f * i)));
@@ -193,7 +194,7 @@ TEST_CASE("every item keeps its own codes, values and texts where items share a 
   int count = 0;
   CHECK(reader.GetEventCount(0, &count) == kSonReaderOk);
   CHECK(count == 250);
-  std::vector<std::uint8_t> codes(4 * 250);
+  std::vector<std::uint8_t> codes(std::size_t{4 * 250});
   CHECK(reader.GetMarkerCodes(0, 0, codes.data(), 250) == kSonReaderOk);
   std::vector<float> values(250);
   CHECK(reader.GetRealMarkFirstValues(0, 0, values.data(), 250) == kSonReaderOk);
@@ -267,7 +268,9 @@ TEST_CASE("wave-marker traces are read ten items at a time") {
   CHECK(trace[1] == 203.0f);
   // Items 0 to 9 came with the first read; the file changing under them shows it is not read again.
   std::vector<std::uint8_t> bytes = file.Read();
-  PatchUInt16(bytes, static_cast<std::size_t>(builder.BlockOffset(0, 0)) + 20 + 9 * 16 + 8, 999);
+  PatchUInt16(bytes,
+              static_cast<std::size_t>(builder.BlockOffset(0, 0)) + std::size_t{20 + 9 * 16 + 8},
+              999);
   { TempFile damaged(".smr", bytes); }
   CHECK(reader.GetWaveMarkTrace(0, 9, 0, trace) == kSonReaderOk);
   CHECK(trace[1] == 18.0f);

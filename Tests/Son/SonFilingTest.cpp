@@ -180,6 +180,7 @@ TEST_CASE("the 257th open file finds no slot") {
   const std::vector<std::uint8_t> bytes = WaveformFile();
   SonTempFile file(bytes);
   std::vector<SONHandle> handles;
+  handles.reserve(256);
   for (int i = 0; i < 256; ++i)
     handles.push_back(SONOpenFile(file.Path().c_str(), kSonOpenReadOnly));
   CHECK(handles.back() >= 0);
@@ -249,9 +250,11 @@ TEST_CASE("blocks are found by time along a long chain, in any order of search")
   builder.Channel(0, kSonEventFall).blockSize = 36;
   builder.Channel(1, kSonEventRise).blockSize = 36;
   std::vector<std::int32_t> times;
+  times.reserve(4800);
   for (int i = 0; i < 4800; ++i) times.push_back(10 * i);
   for (int b = 0; b < 1200; ++b) {
-    builder.AddEvents(0, {times.begin() + 4 * b, times.begin() + 4 * b + 4});
+    const auto first = times.begin() + 4 * static_cast<std::ptrdiff_t>(b);
+    builder.AddEvents(0, {first, first + 4});
     builder.AddEvents(1, {10 * b + 3});
   }
   std::vector<std::uint8_t> bytes = builder.Build();

@@ -15,7 +15,7 @@ std::int32_t AddEntry(SONChannelState& state, std::int32_t offset, const SONBloc
   auto& table = *state.lookup;
   if (state.lookupCount == kSonLookupCapacity) {
     // Keep every other entry, so the table covers the whole chain at twice the stride.
-    for (int i = 1; i < kSonLookupCapacity / 2; ++i) table[i] = table[2 * i];
+    for (std::size_t i = 1; i < std::size_t{kSonLookupCapacity / 2}; ++i) table[i] = table[2 * i];
     state.lookupCount = kSonLookupCapacity / 2;
     ++state.lookupLevel;
   }

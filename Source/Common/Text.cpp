@@ -65,7 +65,8 @@ static int HexDigitValue(wchar_t c) {
 }
 
 int HexToBytes(const wchar_t* text, std::uint8_t* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
+  const auto length = static_cast<std::size_t>(count < 0 ? 0 : count);
+  for (std::size_t i = 0; i < length; ++i) {
     const int high = HexDigitValue(text[2 * i]);
     if (high < 0) return 0;
     bytes[i] = static_cast<std::uint8_t>(high << 4);

@@ -658,7 +658,8 @@ int PatchMasterReader::GetChannelRange(int channel, double* minimum, double* max
   return kPatchMasterOk;
 }
 
-// NOLINTNEXTLINE(bugprone-macro-parentheses): type names a type, in a declaration
+// The macro's type argument names a type in a declaration, where it cannot be bracketed.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PM_TRACE_QUERY(name, type, expression)                            \
   int PatchMasterReader::name(int channel, type* value) const {           \
     if (const int status = CheckAd(Need::kSweep, channel)) return status; \
@@ -667,6 +668,7 @@ int PatchMasterReader::GetChannelRange(int channel, double* minimum, double* max
     *value = expression;                                                  \
     return kPatchMasterOk;                                                \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 PM_TRACE_QUERY(GetTraceFlag, int, trace->flags & 1)
 PM_TRACE_QUERY(GetTraceValue68, int, trace->value68)

@@ -224,13 +224,15 @@ int PulseGetGroupCount(PulseHandle* handle, int* count) {
 
 // Groups and series.
 
-// NOLINTNEXTLINE(bugprone-macro-parentheses): type names a type, in a declaration
+// The macro's type argument names a type in a declaration, where it cannot be bracketed.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PULSE_QUERY(name, need, type, expression)              \
   int name(PulseHandle* handle, type* out) {                   \
     if (const int status = Check(handle, need)) return status; \
     *out = expression;                                         \
     return kPulseOk;                                           \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 PULSE_QUERY(PulseGetGroupCode, Need::kGroup, int, handle->group->code)
 PULSE_QUERY(PulseGetSeriesCount, Need::kGroup, int, static_cast<int>(handle->group->series.size()))
@@ -336,7 +338,8 @@ int PulseGetChannelUnitCode(PulseHandle* handle, int channel, int* code) {
 
 // The series' stimulus.
 
-// NOLINTNEXTLINE(bugprone-macro-parentheses): type names a type, in a declaration
+// The macro's type argument names a type in a declaration, where it cannot be bracketed.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PULSE_STIMULUS_QUERY(name, type, expression)                                        \
   int name(PulseHandle* handle, type* out) {                                                \
     const PulseStimulusRecord* stimulus = nullptr;                                          \
@@ -344,6 +347,7 @@ int PulseGetChannelUnitCode(PulseHandle* handle, int channel, int* code) {
     *out = expression;                                                                      \
     return kPulseOk;                                                                        \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 PULSE_STIMULUS_QUERY(PulseGetSampleInterval, double, stimulus->sampleInterval)
 PULSE_STIMULUS_QUERY(PulseGetADChannelCount, int, stimulus->adChannels)

@@ -250,7 +250,7 @@ TEST_CASE("a DAC file holds converter counts of the first channel of each instan
     AbfRecording recording = StimulusSetup(c.version, 2);
     recording.channels.resize(2);
     recording.channels[1].physical = 1;
-    recording.samples.assign(std::size_t{2 * 64 * 2}, 0);
+    recording.samples.assign(std::size_t{2} * 64 * 2, 0);
     AbfDacSetup& dac = recording.dacs[0];
     dac.units = "mV";
     dac.waveformSource = kAbfDacFileWaveform;

@@ -194,7 +194,7 @@ TEST_CASE("every item keeps its own codes, values and texts where items share a 
   int count = 0;
   CHECK(reader.GetEventCount(0, &count) == kSonReaderOk);
   CHECK(count == 250);
-  std::vector<std::uint8_t> codes(std::size_t{4 * 250});
+  std::vector<std::uint8_t> codes(std::size_t{4} * 250);
   CHECK(reader.GetMarkerCodes(0, 0, codes.data(), 250) == kSonReaderOk);
   std::vector<float> values(250);
   CHECK(reader.GetRealMarkFirstValues(0, 0, values.data(), 250) == kSonReaderOk);

@@ -58,6 +58,7 @@ std::vector<std::uint8_t> SonSampleBytes() {
   const std::int32_t starts[] = {0, 1000000};
   for (int run = 0; run < 2; ++run) {
     std::vector<std::int16_t> samples;
+    samples.reserve(kSamples);
     for (int i = 0; i < kSamples; ++i)
       samples.push_back(Nerve(i, spikeTimes, peakValues, starts[run]));
     builder.AddSamples(0, starts[run], samples);

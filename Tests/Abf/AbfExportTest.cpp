@@ -10,34 +10,16 @@
 #include "Builders/TempFile.h"
 #include "Common/Windows.h"
 #include "Dialogs/SectionDialog.h"
+#include "Excel/LibraryExport.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 
 namespace {
 
-using FileLoad = int(__stdcall*)(IDispatch** sheet);
-
-// The export of the library that lies beside the test program.
-FileLoad AbfExport() {
-  static const FileLoad load = [] {
-    wchar_t program[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring path(program, n);
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"TarnivelleXL.dll";
-    HMODULE library = LoadLibraryW(path.c_str());
-    return library == nullptr ? nullptr
-                              : reinterpret_cast<FileLoad>(reinterpret_cast<void*>(
-                                    GetProcAddress(library, "XLABFFileLoad")));
-  }();
-  return load;
-}
-
 int Import(HostWorksheet& sheet) {
-  FileLoad load = AbfExport();
-  const bool found = load != nullptr;
-  REQUIRE_MESSAGE(found, "TarnivelleXL.dll or its export XLABFFileLoad is missing");
-  IDispatch* variable = &sheet;
-  return load(&variable);
+  const int status = CallLibraryExport("XLABFFileLoad", sheet);
+  REQUIRE_MESSAGE(status != -999, "TarnivelleXL.dll or its export XLABFFileLoad is missing");
+  return status;
 }
 
 constexpr const wchar_t* kSettingsKey = L"Software\\Velmora\\Tarnivelle";

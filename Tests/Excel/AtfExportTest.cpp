@@ -11,32 +11,14 @@
 #include "Common/Windows.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
+#include "LibraryExport.h"
 
 namespace {
 
-using FileLoad = int(__stdcall*)(IDispatch** sheet);
-
-// The export of the library that lies beside the test program.
-FileLoad AtfExport() {
-  static const FileLoad load = [] {
-    wchar_t program[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring path(program, n);
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"TarnivelleXL.dll";
-    HMODULE library = LoadLibraryW(path.c_str());
-    return library == nullptr ? nullptr
-                              : reinterpret_cast<FileLoad>(reinterpret_cast<void*>(
-                                    GetProcAddress(library, "XLATFFileLoad")));
-  }();
-  return load;
-}
-
 int Import(HostWorksheet& sheet) {
-  FileLoad load = AtfExport();
-  const bool found = load != nullptr;
-  REQUIRE_MESSAGE(found, "TarnivelleXL.dll or its export XLATFFileLoad is missing");
-  IDispatch* variable = &sheet;
-  return load(&variable);
+  const int status = CallLibraryExport("XLATFFileLoad", sheet);
+  REQUIRE_MESSAGE(status != -999, "TarnivelleXL.dll or its export XLATFFileLoad is missing");
+  return status;
 }
 
 constexpr const wchar_t* kSettingsKey = L"Software\\Velmora\\Tarnivelle";

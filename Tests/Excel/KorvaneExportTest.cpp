@@ -14,29 +14,14 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "Korvane/KorvaneImportDialog.h"
+#include "LibraryExport.h"
 
 namespace {
 
-using FileLoad = int(__stdcall*)(IDispatch**);
-
-FileLoad KorvaneExport() {
-  static FileLoad load = [] {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    folder.resize(folder.rfind(L'\\') + 1);
-    HMODULE library = LoadLibraryW((folder + L"TarnivelleXL.dll").c_str());
-    REQUIRE(library != nullptr);
-    return reinterpret_cast<FileLoad>(
-        reinterpret_cast<void*>(GetProcAddress(library, "XLKorvaneFileLoad")));
-  }();
-  REQUIRE(reinterpret_cast<void*>(load) != nullptr);
-  return load;
-}
-
 int Import(HostWorksheet& sheet) {
-  IDispatch* variable = &sheet;
-  return KorvaneExport()(&variable);
+  const int status = CallLibraryExport("XLKorvaneFileLoad", sheet);
+  REQUIRE_MESSAGE(status != -999, "TarnivelleXL.dll or its export XLKorvaneFileLoad is missing");
+  return status;
 }
 
 // Each test's recording has a file identifier of its own, so no choices remembered for another

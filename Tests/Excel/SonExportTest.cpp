@@ -13,26 +13,10 @@
 #include "Common/Windows.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
+#include "LibraryExport.h"
 #include "Son/Filing/SonFormat.h"
 
 namespace {
-
-using LoadFunction = int(__stdcall*)(IDispatch**);
-
-// The library beside the test program, loaded once.
-LoadFunction SonExport() {
-  static const LoadFunction load = [] {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    HMODULE library = LoadLibraryW((folder + L"TarnivelleXL.dll").c_str());
-    return library != nullptr ? reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(
-                                    GetProcAddress(library, "XLSONFileLoad")))
-                              : nullptr;
-  }();
-  return load;
-}
 
 // Dialog 3005's controls.
 enum : int {
@@ -142,9 +126,8 @@ struct Import {
 
   void Run(bool fresh = true) {
     if (fresh) ForgetChoices();
-    REQUIRE(reinterpret_cast<void*>(SonExport()) != nullptr);
-    IDispatch* variable = &sheet;
-    status = SonExport()(&variable);
+    status = CallLibraryExport("XLSONFileLoad", sheet);
+    REQUIRE_MESSAGE(status != -999, "TarnivelleXL.dll or its export XLSONFileLoad is missing");
     INFO(driver.FailureText());
     CHECK(driver.Succeeded());
   }

@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.GetColumnCount(&columns);
   reader.GetRowCount(&rows);
   reader.GetCommentCount(&comments);
+  std::uint8_t signature[16];
+  std::string version;
+  reader.GetFileSignature(signature);
+  reader.GetVersion(&version);
   std::string text;
   for (int n = 0; n < comments; ++n) reader.GetComment(n, &text);
   for (int c = 0; c < columns; ++c) {

@@ -28,21 +28,37 @@ static void WalkSweep(KorvaneHandle* h) {
     KorvaneGetMarkerData(h, i, data, 256);
     KorvaneReadMarkerData(h, i, data, 256);
   }
+  wchar_t text[256];
+  std::int64_t samples = 0;
+  double seconds = 0;
+  KorvaneGetSweepName(h, text, 256);
+  KorvaneGetSweepLength(h, &samples);
+  KorvaneGetSweepTime(h, &seconds);
+  KorvaneGetSweepSecondText(h, text, 256);
+  KorvaneGetSweepText(h, text, 256);
+  KorvaneGetBlockSize(h, &samples);
   std::int32_t segments = 0;
   KorvaneGetSegmentCount(h, &segments);
   std::vector<double> values(4096);
   for (int g = 0; g < std::min(segments, 4); ++g) {
     if (KorvaneSelectSegment(h, g) != 0) continue;
-    std::int64_t length = 0;
+    std::int64_t length = 0, start = 0;
     KorvaneGetSegmentLength(h, &length);
+    KorvaneGetSegmentStart(h, &start);
     const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, 4096));
-    for (int c = 0; c < 4; ++c) {
+    for (int c = -1; c < 5; ++c) {
       std::int32_t blocks = 0;
       std::int64_t samples = 0;
       KorvaneGetBlockCount(h, c, &blocks);
-      KorvaneGetBlockLength(h, c, 0, &samples);
+      for (int b = -1; b <= std::min(blocks, 4); ++b) KorvaneGetBlockLength(h, c, b, &samples);
       KorvaneReadData(h, c, 0, n, values.data());
       if (n > 2) KorvaneReadData(h, c, n / 2, n - n / 2, values.data());
+      // A read that runs one past the segment's end, and one from its last sample.
+      if (length > 0 && length < INT32_MAX) {
+        const auto last = static_cast<std::int32_t>(length - 1);
+        KorvaneReadData(h, c, last, 1, values.data());
+        KorvaneReadData(h, c, last, 2, values.data());
+      }
     }
   }
 }
@@ -54,27 +70,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wchar_t text[256];
     KorvaneGetFileText(h, text, 256);
     KorvaneGetVersionText(h, text, 256);
+    KorvaneGetFileSecondText(h, text, 256);
+    std::uint64_t id = 0;
+    std::uint8_t signature[16];
+    double rate = 0;
+    KorvaneGetFileId(h, &id);
+    KorvaneGetCreationTime(h, &id);
+    KorvaneGetFileSignature(h, signature);
+    KorvaneGetSampleRate(h, &rate);
     std::int32_t channels = 0, definitions = 0, series = 0;
     KorvaneGetChannelCount(h, &channels);
     KorvaneGetMarkerDefinitionCount(h, &definitions);
     for (int d = 0; d < std::min(definitions, 8); ++d) {
       std::int32_t exponent = 0;
+      double value = 0;
       KorvaneGetMarkerDefinition(h, d, text, 256, text, 256, text, 256, &exponent, text, 256);
+      KorvaneGetMarkerDefinitionValue(h, d, &value);
     }
     KorvaneGetSeriesCount(h, &series);
     for (int s = 0; s < std::min(series, 4); ++s) {
       KorvaneSelectSeries(h, s);
+      double seconds = 0;
+      KorvaneGetSeriesName(h, text, 256);
+      KorvaneGetSeriesText(h, text, 256);
+      KorvaneGetSeriesTime(h, &seconds);
       std::int32_t sweeps = 0;
       KorvaneGetSweepCount(h, &sweeps);
       for (int w = 0; w < std::min(sweeps, 4); ++w) {
         if (KorvaneSelectSeriesSweep(h, s, w) != 0) continue;
-        for (int c = 0; c < std::min(channels, 4); ++c) {
+        for (int c = -1; c <= std::min(channels, 4); ++c) {
           double low = 0, high = 0;
+          std::int64_t levels = 0;
+          std::int32_t flag = 0;
           KorvaneGetChannelName(h, c, text, 256, text, 256);
           KorvaneGetChannelRange(h, c, &low, &high);
+          KorvaneGetChannelLevelCount(h, c, &levels);
+          KorvaneGetChannelGain(h, c, &low, text, 256, &flag);
         }
         WalkSweep(h);
+        KorvaneSelectSweep(h, w);
+        KorvaneSelectSweepSegment(h, s, w, 0);
       }
+      KorvaneSelectSweep(h, sweeps);
     }
   }
   KorvaneDestroy(h);

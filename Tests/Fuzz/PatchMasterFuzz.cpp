@@ -16,10 +16,40 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
   reader.GetChannelCount(&channels);
   reader.GetStimulusChannelCount(&stimuli);
   const int n = static_cast<int>(values.size());
-  for (int c = 0; c < std::min(channels, 4); ++c) {
-    char text[64];
+  char text[64];
+  int i = 0, j = 0, k = 0, m = 0;
+  double a = 0, b = 0, c1 = 0, d1 = 0;
+  bool yes = false;
+  reader.GetSweepLabel(text, 64);
+  reader.GetSweepFlag(&i);
+  reader.GetSweepSolutions(&i, &j);
+  reader.GetStimulusSweepNumber(&i);
+  reader.GetSweepValue56(&a);
+  reader.GetSweepValue96(&a);
+  reader.GetSweepShortValue(&i);
+  for (int p = 0; p <= 16; ++p) reader.GetSweepParameter(p, text, 64, &a, text, 64);
+  reader.GetMaxPointCount(&i);
+  for (int c = -1; c <= std::min(channels, 4); ++c) {
     int points = 0, block = 0, skip = 0;
     double low = 0, high = 0;
+    reader.GetChannelNumber(c, &i);
+    reader.GetChannelUnit(c, text, 64);
+    reader.GetChannelUnitCode(c, &i);
+    reader.GetChannelCompression(c, &i, &j, &k, &m);
+    reader.GetChannelSampleInterval(c, &a);
+    reader.IsChannelPresent(c, &yes);
+    reader.HasLeak(c, &yes);
+    reader.IsLeakChannel(c, &yes);
+    reader.GetLinkedStimulusChannel(c, &i);
+    reader.GetPointCount(c, &i);
+    reader.GetTraceFlag(c, &i);
+    reader.GetTraceScaling(c, &a, &b, &c1, &d1);
+    reader.GetTraceValue68(c, &i);
+    reader.GetTraceValue144(c, &a);
+    reader.GetTraceValue152(c, &a);
+    reader.GetTraceValue160(c, &a);
+    reader.GetTraceValue168(c, &a);
+    reader.GetTraceSum(c, &a);
     reader.GetChannelLabel(c, text, 64);
     reader.GetChannelRange(c, &low, &high);
     reader.GetInterleave(c, &points, &block, &skip);
@@ -28,14 +58,25 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
     reader.ReadLeak(c, 0, count, values.data());
     reader.ReadRawData(c, std::max(0, points - count), count, values.data());
   }
-  for (int d = 0; d < std::min(stimuli, 4); ++d) {
+  for (int d = -1; d <= std::min(stimuli, 4); ++d) {
     int length = 0, segments = 0;
     reader.GetStimulusLength(d, &length);
     reader.GetSegmentCount(d, &segments);
-    for (int s = 1; s <= std::min(segments, 8); ++s) {
+    reader.GetStimulusChannelNumber(d, &i);
+    reader.GetStimulusChannelUnit(d, text, 64);
+    reader.GetStimulusUnitCode(d, &i);
+    reader.IsStimulusFromTemplate(d, &yes);
+    reader.GetStimulusChannelValues(d, &i, &j);
+    reader.GetStimulusChannelInfo(d, &i, &a, &b, &j, &k, &c1);
+    reader.GetSineParameters(d, &i, &a);
+    reader.GetHoldingLevel(d, &a);
+    reader.HasSimpleStimulus(d, &yes);
+    for (int s = 0; s <= std::min(segments, 8) + 1; ++s) {
       int segmentClass = 0, samples = 0;
       double level = 0;
       reader.GetSegment(d, s, &segmentClass, &level, &samples);
+      reader.GetSegmentDefinition(d, s, &segmentClass, &level, &a, &b, &c1);
+      reader.GetSegmentFlag(d, s, &yes);
     }
     reader.ReadStimulus(d, 0, n, values.data());
     reader.ReadStimulus(d, 1000000, 16, values.data());
@@ -43,6 +84,24 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
   }
   double start = 0, dataStart = 0;
   reader.GetSweepTime(&start, &dataStart);
+}
+
+void WalkSeries(PatchMasterReader& reader) {
+  char text[64];
+  int i = 0, j = 0;
+  double a = 0;
+  std::int64_t time = 0;
+  reader.GetSeriesText(text, 64);
+  reader.GetSeriesComment(text, 64);
+  reader.GetSeriesFlag(&i);
+  reader.GetSeriesTime(&a);
+  reader.GetSeriesFileTime(&time);
+  for (int p = 0; p <= 16; ++p) reader.GetSeriesParameter(p, text, 64, &a, text, 64);
+  reader.GetPlannedSweepCount(&i);
+  reader.GetStimulationName(text, 64);
+  reader.GetSampleInterval(&a);
+  reader.GetDataStart(&i, &j);
+  reader.GetStimulationByte(&i);
 }
 
 }  // namespace
@@ -58,19 +117,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PatchMasterReader reader;
   if (reader.Open(path.c_str()) != 0) return 0;
   std::vector<double> values(4096);
+  {
+    char text[64];
+    wchar_t wide[64];
+    std::uint8_t signature[16];
+    std::uint64_t time = 0;
+    std::int64_t bytes = 0;
+    int flag = 0;
+    double low = 0, high = 0;
+    reader.GetFileSignature(signature);
+    reader.GetComment(text, 64);
+    reader.GetVersionName(text, 64);
+    reader.GetVersionText(wide, 64);
+    reader.GetCreationTime(&time);
+    reader.GetRootFlag(&flag);
+    reader.GetPulFileSize(&bytes);
+    reader.GetPgfFileSize(&bytes);
+    reader.GetDatFileSize(&bytes);
+    reader.GetStimulusRange(&low, &high);
+  }
   int groups = 0;
   reader.GetGroupCount(&groups);
   for (int g = 1; g <= std::min(groups, 4); ++g) {
     if (reader.SelectGroup(g) != 0) continue;
+    char text[64];
+    int value = 0;
+    reader.GetGroupLabel(text, 64);
+    reader.GetGroupText(text, 64);
+    reader.GetGroupValue(&value);
+    reader.GetGroupFlag(&value);
     int series = 0;
     reader.GetSeriesCount(&series);
     for (int s = 1; s <= std::min(series, 4); ++s) {
       if (reader.SelectGroupSeries(g, s) != 0) continue;
+      WalkSeries(reader);
       int sweeps = 0;
       reader.GetSweepCount(&sweeps);
       for (int w = 1; w <= std::min(sweeps, 4); ++w) {
         if (reader.SelectSweep(w) == 0) WalkSweep(reader, values);
       }
+      if (sweeps > 4 && reader.SelectGroupSeriesSweep(g, s, sweeps) == 0) WalkSweep(reader, values);
+      reader.SelectSweep(sweeps + 1);
     }
   }
   return 0;

@@ -32,6 +32,9 @@ static void WalkEvents(SONReader& reader, int index, int kind) {
   reader.GetPointsPerTrace(index, &points);
   reader.GetTraceCount(index, &traces);
   reader.GetTextMarkSize(index, &bytes);
+  int extra = 0;
+  reader.GetPreTriggerPoints(index, &extra);
+  reader.GetRealMarkValueCount(index, &extra);
   std::vector<float> trace(static_cast<std::size_t>(std::clamp(points, 0, 4096)) + 1);
   std::vector<char> text(static_cast<std::size_t>(std::clamp(bytes, 0, 65536)) + 1);
   for (int item = 0; item < std::min(count, 25); ++item) {
@@ -67,9 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t created = 0;
     reader.GetFileSignature(signature);
     reader.GetCreationTime(&created);
+    reader.GetSecondsPerTick();
+    for (int number = -1; number <= 5; ++number) {
+      char comment[80];
+      reader.GetFileComment(number, comment, 80);
+    }
     int channels = 0;
     reader.GetChannelCount(&channels);
-    for (int index = 0; index < channels; ++index) {
+    for (int index = -1; index <= channels; ++index) {
       char name[80];
       int kind = 0;
       double low = 0.0;

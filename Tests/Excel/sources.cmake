@@ -1,3 +1,3 @@
-list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/SonExportTest.cpp)
+list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/SonExportTest.cpp ${TVX_DIR}/DamagedFileTest.cpp ${TVX_DIR}/ExportRecordings.cpp)
 list(APPEND TVX_WINDOWS_TEST_SOURCES ${TVX_DIR}/LibraryExport.cpp ${TVX_DIR}/PatchMasterExportTest.cpp
      ${TVX_DIR}/PulseExportTest.cpp)

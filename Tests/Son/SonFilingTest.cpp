@@ -110,6 +110,15 @@ TEST_CASE("damaged channel headers make a corrupt file") {
   std::vector<std::uint8_t> bytes = marks.Build();
   PatchUInt16(bytes, static_cast<std::size_t>(marks.ChannelHeader(0)) + 138, 0);
   CHECK(OpenSon(bytes).Handle() == kSonCorruptFile);
+  // An older file's divider in conversions, times the ticks of a conversion, past any divide.
+  SonFileBuilder old(5);
+  old.AdcTickUnits(2);
+  old.Channel(0, kSonAdc).divide = 4;
+  old.AddSamples(0, 0, Ramp(10));
+  std::vector<std::uint8_t> wide = old.Build();
+  PatchUInt16(wide, 22, 65283);
+  PatchUInt16(wide, static_cast<std::size_t>(old.ChannelHeader(0)) + 138, 65535);
+  CHECK(OpenSon(wide).Handle() == kSonCorruptFile);
 }
 
 TEST_CASE("older versions are brought to the newest layout in memory") {

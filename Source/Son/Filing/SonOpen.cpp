@@ -2,6 +2,7 @@
 // and the version a writable file is given back when it is closed.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "Common/NarrowFile.h"
@@ -111,7 +112,10 @@ std::int16_t UpgradeHeaders(SONFileSlot& slot, SONUpgrades upgrades) {
     // Older files counted waveform dividers in ADC conversions at offset 138.
     for (SONChannelHeader& channel : slot.channels) {
       if (channel.kind == kSonAdc || channel.kind == kSonAdcMark) {
-        channel.divide = static_cast<std::int32_t>(header.adcTickUnits) * channel.traceCount;
+        // Both factors are 16-bit, so their product may pass the largest divide.
+        const std::int64_t divide = std::int64_t{header.adcTickUnits} * channel.traceCount;
+        if (divide > INT32_MAX) return kSonCorruptFile;
+        channel.divide = static_cast<std::int32_t>(divide);
         channel.traceCount = channel.kind == kSonAdcMark ? 1 : 0;
       }
     }

@@ -56,7 +56,7 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
     const int count = std::clamp(points, 1, n);
     reader.ReadData(c, 0, count, values.data());
     reader.ReadLeak(c, 0, count, values.data());
-    reader.ReadRawData(c, std::max(0, points - count), count, values.data());
+    reader.ReadRawData(c, points > count ? points - count : 0, count, values.data());
   }
   for (int d = -1; d <= std::min(stimuli, 4); ++d) {
     int length = 0, segments = 0;

@@ -16,11 +16,12 @@ void WalkSweep(PulseHandle* h, std::vector<double>& values) {
   PulseGetSweepLength(h, &length);
   const int count = std::clamp(length, 1, n);
   PulseReadData(h, 0, 0, count, values.data());
-  PulseReadData(h, 1, std::max(0, length - count), count, values.data());
+  // A damaged length may be negative: the last reads start at 0 then.
+  PulseReadData(h, 1, length > count ? length - count : 0, count, values.data());
   PulseReadLeak(h, 0, count, values.data());
   PulseReadRawData(h, 0, count, values.data());
   PulseReadStimulus(h, 0, count, values.data());
-  PulseReadStimulus(h, std::max(0, length - 3), 3, values.data());
+  PulseReadStimulus(h, length > 3 ? length - 3 : 0, 3, values.data());
   if (PulseGetStimulusLength(h, &stimulus) == 0 && stimulus >= 0 && stimulus <= n)
     PulseReadWholeStimulus(h, values.data());
   PulseGetTriggerCount(h, &triggers);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "Common/Text.h"
@@ -102,7 +103,12 @@ void ReadATFSelections(HWND dialog, ATFImportDialogPart& part) {
 
 void EndATFDialog(HWND dialog, ATFImportDialogPart& part, bool cancelled) {
   ReadATFSelections(dialog, part);
-  SaveATFSettings(part);
+  // Remembering the replacements is no reason to keep the dialog open: without the memory to
+  // save them, the dialog still ends with what was chosen.
+  try {
+    SaveATFSettings(part);
+  } catch (const std::bad_alloc&) {
+  }
   RemoveDialogRequest(dialog);
   if (cancelled) part.cancelled = 1;
   EndDialog(dialog, 0);

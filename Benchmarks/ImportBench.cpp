@@ -25,6 +25,7 @@
 #include "Common/File.h"
 #include "Common/Windows.h"
 #include "Dialogs/SeriesImportDialog.h"
+#include "Excel/LibraryExport.h"
 #include "Floors.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
@@ -52,23 +53,6 @@ std::int16_t Sample(std::int64_t i) {
   return static_cast<std::int16_t>(phase < 1000 ? phase : 2000 - phase);
 }
 
-int CallExport(const char* name, HostWorksheet& sheet) {
-  static HMODULE library = [] {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.resize(folder.find_last_of(L"\\/") + 1);
-    return LoadLibraryW((folder + L"TarnivelleXL.dll").c_str());
-  }();
-  if (library == nullptr) return -999;
-  using FileLoad = int(__stdcall*)(IDispatch**);
-  const auto load =
-      reinterpret_cast<FileLoad>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  if (load == nullptr) return -999;
-  IDispatch* variable = &sheet;
-  return load(&variable);
-}
-
 // Stops the run when an import failed, since its time would mean nothing.
 void RequireImported(const char* exportName, int status, const DialogDriver& driver) {
   if (status == 0 && driver.Succeeded()) return;
@@ -88,7 +72,7 @@ double Import(const char* exportName, const std::wstring& path,
   script(driver);
   double pressed = 0;
   driver.Inspect([&](HWND) { pressed = Now(); }).Click(IDOK);
-  const int status = CallExport(exportName, sheet);
+  const int status = CallLibraryExport(exportName, sheet);
   const double returned = Now();
   RequireImported(exportName, status, driver);
   return returned - pressed;
@@ -103,7 +87,7 @@ double OpenDialog(const char* exportName, const std::wstring& path) {
   double shown = 0;
   driver.OpenFile(path, [&] { chosen = Now(); }).Inspect([&](HWND) { shown = Now(); });
   driver.Click(IDCANCEL);
-  const int status = CallExport(exportName, sheet);
+  const int status = CallLibraryExport(exportName, sheet);
   RequireImported(exportName, status, driver);
   return shown - chosen;
 }
@@ -418,7 +402,7 @@ double ImportRise(const Format& format, const Recording& recording, int traces) 
   format.script(driver, traces);
   driver.Click(IDOK);
   MemoryWatch watch;
-  const int status = CallExport(format.exportName, sheet);
+  const int status = CallLibraryExport(format.exportName, sheet);
   watch.Stop();
   RequireImported(format.exportName, status, driver);
   return watch.RiseMiB();

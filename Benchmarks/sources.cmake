@@ -4,4 +4,6 @@ list(APPEND TVX_BENCH_SOURCES ${TVX_DIR}/BenchMain.cpp ${TVX_DIR}/AtfBench.cpp
      ${TVX_DIR}/AbfBench.cpp ${TVX_DIR}/ReaderBench.cpp
      ${TVX_DIR}/ScaleBench.cpp)
 list(APPEND TVX_BENCH_SOURCES ${TVX_DIR}/SonBench.cpp)
-list(APPEND TVX_WINDOWS_BENCH_SOURCES ${TVX_DIR}/ImportBench.cpp)
+# The imports call the library as the export tests do.
+list(APPEND TVX_WINDOWS_BENCH_SOURCES ${TVX_DIR}/ImportBench.cpp
+     ${CMAKE_SOURCE_DIR}/Tests/Excel/LibraryExport.cpp)

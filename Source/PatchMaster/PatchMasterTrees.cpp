@@ -119,6 +119,8 @@ int PatchMasterTrees::ParseTrace(PatchMasterTraceRecord& trace, TreeWalker& walk
   trace.traceNumber = record.Int32(36);
   trace.dataPosition = record.UInt32(40);
   trace.pointCount = record.Int32(44);
+  // A trace cannot hold fewer than no samples; such a count is damage, not a length.
+  if (trace.pointCount < 0) return kPatchMasterCorrupt;
   trace.dataKind = record.Int16(64);
   trace.value68 = record.Int8(68);
   trace.dataFormat = record.Int8(70);

@@ -213,7 +213,8 @@ FileSet SimpleSet(int sweeps, int points, ByteOrder order) {
   for (int s = 1; s <= sweeps; ++s) {
     std::vector<double> stored;
     stored.reserve(static_cast<std::size_t>(points));
-    for (int i = 0; i < points; ++i) stored.push_back(s * 100 + i);
+    // Within the 16-bit range for any number of sweeps and points.
+    for (int i = 0; i < points; ++i) stored.push_back(100 * (s % 300) + i % 1000);
     Trace trace{.label = "Imon", .number = 1, .points = points, .factor = 0.5};
     trace.position = set.AddSamples(stored, 0);
     Sweep sweep{.label = "sweep", .stimulusSweep = s, .time = 1010.0 + s};

@@ -124,8 +124,8 @@ std::vector<std::uint8_t> Bundle(const FileSet& set, ByteOrder headerOrder = Byt
 bool WriteSeparate(const FileSet& set, const std::wstring& base);
 
 // A small set: one group, one series of the given sweeps, one AD channel recorded as int16
-// samples (stored value = sweep x 100 + sample index) with factor 0.5, and one DA channel with a
-// step from holding -70 to -10 and back.
+// samples (stored value = 100 x (sweep mod 300) + (sample index mod 1000)) with factor 0.5, and one
+// DA channel with a step from holding -70 to -10 and back.
 FileSet SimpleSet(int sweeps, int points, ByteOrder order = ByteOrder::kLittle);
 
 // The made-up recording of the samples: one group, one series of three sweeps of 1000 samples

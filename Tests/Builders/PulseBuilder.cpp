@@ -190,7 +190,8 @@ FileSet SimpleSet(int sweeps, int samples, bool leak, bool secondChannel, ByteOr
                 .factor0 = 0.001,
                 .factor1 = 0.01};
     std::vector<std::vector<double>> traces(1);
-    for (int i = 0; i < samples; ++i) traces[0].push_back(100 * s + i % 1000);
+    // Within the 16-bit range for any number of sweeps and samples.
+    for (int i = 0; i < samples; ++i) traces[0].push_back(100 * (s % 300) + i % 1000);
     if (leak) traces.emplace_back(static_cast<std::size_t>(samples), 1.0);
     if (secondChannel) {
       traces.emplace_back();

@@ -135,9 +135,9 @@ std::vector<std::uint8_t> SolTree(const FileSet& set);
 bool WriteSet(const FileSet& set, const std::wstring& base);
 
 // One group and one series of the given sweeps, each of the given samples: channel 0 stored as
-// 100 x sweep + index (factor 0.001), with a leak trace of 1 and a channel 1 of -index when
-// asked; the stimulus is a step from the holding level -0.07 to -0.02 and back, with
-// trigger 1 at the start of segment 2.
+// 100 x (sweep mod 300) + (index mod 1000) (factor 0.001), with a leak trace of 1 and a channel 1
+// of -(index mod 1000) when asked; the stimulus is a step from the holding level -0.07 to -0.02 and
+// back, with trigger 1 at the start of segment 2.
 FileSet SimpleSet(int sweeps, int samples, bool leak, bool secondChannel,
                   ByteOrder order = ByteOrder::kLittle);
 

@@ -109,6 +109,9 @@ TEST_CASE("opening reports what is missing or damaged") {
       {"an old recording tree", [](FileSet& s) { s.version = 8; }, kPatchMasterOldVersion},
       {"an old stimulus tree", [](FileSet& s) { s.pgfVersion = 8; }, kPatchMasterOldVersion},
       {"no groups", [](FileSet& s) { s.groups.clear(); }, kPatchMasterNoData},
+      {"a negative point count",
+       [](FileSet& s) { s.groups[0].series[0].sweeps[0].traces[0].points = -1; },
+       kPatchMasterCorrupt},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);

@@ -144,6 +144,10 @@ TEST_CASE("opening reports what is missing or damaged") {
       {"an old recording tree", [](FileSet& s) { s.version = 6; }, kPulseOldVersion},
       {"an old stimulus tree", [](FileSet& s) { s.pgfVersion = 6; }, kPulseOldVersion},
       {"no groups", [](FileSet& s) { s.groups.clear(); }, kPulseNoData},
+      {"a negative sample count", [](FileSet& s) { s.groups[0].series[0].sweeps[0].samples = -1; },
+       kPulseCorrupt},
+      {"a negative sample count in place of the stored one",
+       [](FileSet& s) { s.groups[0].series[0].sweeps[0].sampleOverride = -5; }, kPulseCorrupt},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);

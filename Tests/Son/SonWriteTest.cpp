@@ -76,8 +76,9 @@ std::vector<std::vector<std::uint8_t>> ReadItems(SONHandle handle, SONChannel ch
   const std::int32_t n =
       SONReadMarkerItems(handle, channel, bytes.data(), 20000, 0, kSonMaxTime, nullptr);
   REQUIRE(n >= 0);
-  for (std::int32_t i = 0; i < n; ++i) {
-    items.emplace_back(bytes.begin() + i * size, bytes.begin() + (i + 1) * size);
+  const auto width = static_cast<std::ptrdiff_t>(size);
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    items.emplace_back(bytes.begin() + i * width, bytes.begin() + (i + 1) * width);
   }
   return items;
 }
@@ -252,6 +253,7 @@ void RunModel(std::uint64_t seed, std::int32_t bufferBytes) {
       std::int16_t status = 0;
       if (size == 4) {
         std::vector<std::int32_t> times;
+        times.reserve(fresh.size());
         for (const auto& item : fresh) times.push_back(TimeOf(item));
         status = SONWriteEventTimes(handle, c.number, times.data(), count);
       } else if (c.kind == kSonMarker) {
@@ -344,7 +346,8 @@ TEST_CASE("a written file has the layout of its headers and blocks, byte for byt
   const ByteView view(bytes.data(), bytes.size());
   // 32 channels of 140 bytes fill 4608 bytes; 600 extra bytes reserve 1024.
   constexpr std::size_t kFirstBlock = 512 + 4608 + 1024;
-  REQUIRE(bytes.size() == kFirstBlock + 3 * 512);
+  constexpr std::size_t kBlockBytes = 512;
+  REQUIRE(bytes.size() == kFirstBlock + 3 * kBlockBytes);
   // Waveforms on the ADC clock and level events alone: the oldest layout that holds them.
   CHECK(view.Int16(0) == 3);
   CHECK(view.Text(2, 10) == "(C) CED 87");
@@ -427,7 +430,7 @@ TEST_CASE("a written file has the layout of its headers and blocks, byte for byt
     CHECK(block.UInt16(18) == b.count);
   }
   CHECK(view.Int16(kFirstBlock + 20) == -400);
-  CHECK(view.Int16(kFirstBlock + 512 + 20 + 2 * 53) == 3 * 299 - 400);
+  CHECK(view.Int16(kFirstBlock + kBlockBytes + 20 + 53 * sizeof(std::int16_t)) == 3 * 299 - 400);
   CHECK(view.Int32(kFirstBlock + 1024 + 28) == 9);
 
   // It reads back, and written back untouched it stays as it is.
@@ -580,6 +583,7 @@ TEST_CASE("a deleted channel's blocks are reused, and clearing empties the file"
   REQUIRE(handle >= 0);
   REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventFall) == 0);
   std::vector<std::int32_t> times;
+  times.reserve(300);
   for (std::int32_t t = 0; t < 300; ++t) times.push_back(t * 3);
   REQUIRE(SONWriteEventTimes(handle, 1, times.data(), 300) == 0);
   REQUIRE(SONFlushFile(handle, false) == 0);
@@ -601,6 +605,7 @@ TEST_CASE("a deleted channel's blocks are reused, and clearing empties the file"
   const std::int32_t before = SONFileBytes(handle);
   REQUIRE(SONCreateEventChannel(handle, 2, 0, 512, "", "", 1.0f, kSonMarker) == 0);
   std::vector<SONMarker> markers;
+  markers.reserve(122);
   for (std::int32_t t = 0; t < 122; ++t) markers.push_back({t * 5, {1, 2, 3, 4}});
   REQUIRE(SONWriteMarkers(handle, 2, markers.data(), 122) == 0);
   REQUIRE(SONClose(handle) == 0);
@@ -697,6 +702,7 @@ TEST_CASE("links held back at creation are written at the close") {
   REQUIRE(handle >= 0);
   REQUIRE(SONCreateEventChannel(handle, 2, 0, 512, "", "", 1.0f, kSonEventBoth) == 0);
   std::vector<std::int32_t> times;
+  times.reserve(500);
   for (std::int32_t t = 0; t < 500; ++t) times.push_back(t * 7);
   REQUIRE(SONWriteEventTimes(handle, 2, times.data(), 500) == 0);
   std::vector<std::int32_t> back(600);
@@ -773,7 +779,7 @@ TEST_CASE("a full disk is reported, and what reached the disk before it reads ba
   REQUIRE(SONWriteAdcSamples(handle, 0, samples.data(), 1000, 0) == 10000);
   REQUIRE(SONFlushFile(handle, false) == 0);
   // Room for two blocks more.
-  SetNarrowWriteLimit(static_cast<std::int64_t>(file.Read().size()) + 2 * 512);
+  SetNarrowWriteLimit(static_cast<std::int64_t>(file.Read().size()) + 2 * std::int64_t{512});
   const std::int32_t written = SONWriteAdcSamples(handle, 0, samples.data() + 1000, 4000, 10000);
   const std::int16_t closed = SONClose(handle);
   SetNarrowWriteLimit(-1);
@@ -802,6 +808,7 @@ TEST_CASE("a deleted chain that loops in a file is dropped rather than reused") 
   REQUIRE(handle >= 0);
   REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventFall) == 0);
   std::vector<std::int32_t> times;
+  times.reserve(246);
   for (std::int32_t t = 0; t < 246; ++t) times.push_back(t);
   REQUIRE(SONWriteEventTimes(handle, 1, times.data(), 246) == 0);
   REQUIRE(SONFlushFile(handle, false) == 0);
@@ -821,6 +828,7 @@ TEST_CASE("a deleted chain that loops in a file is dropped rather than reused") 
   REQUIRE(handle >= 0);
   REQUIRE(SONCreateEventChannel(handle, 1, 0, 512, "", "", 1.0f, kSonEventRise) == 0);
   std::vector<std::int32_t> more;
+  more.reserve(600);
   for (std::int32_t t = 0; t < 600; ++t) more.push_back(t * 2);
   for (int from = 0; from < 600; from += 123) {
     REQUIRE(SONWriteEventTimes(handle, 1, more.data() + from, std::min(123, 600 - from)) == 0);
@@ -849,6 +857,7 @@ TEST_CASE("a file's claim of more items a block than fit is not believed when wr
   handle = SONOpenFile(file.Path().c_str(), kSonOpenReadWrite);
   REQUIRE(handle >= 0);
   std::vector<std::int32_t> times;
+  times.reserve(300);
   for (std::int32_t t = 0; t < 300; ++t) times.push_back(t);
   REQUIRE(SONWriteEventTimes(handle, 1, times.data(), 300) == 0);
   CHECK(SONGetBlockCount(handle, 1) == 3);

@@ -36,7 +36,8 @@ int ReadSynchArray(ABFHandle* h, const ABFFileReader& file) {
   std::int64_t total = 0;
   bool allCounts = true;
   for (std::size_t i = 0; i < h->synchArray.size(); ++i) {
-    h->synchArray[i] = {view.Int32(i * kSynchEntrySize), view.Int32(i * kSynchEntrySize + 4)};
+    const std::uint64_t at = std::uint64_t{kSynchEntrySize} * i;
+    h->synchArray[i] = {view.Int32(at), view.Int32(at + 4)};
     allCounts = allCounts && h->synchArray[i].length >= 0;
     total += h->synchArray[i].length;
   }

@@ -14,16 +14,16 @@ void ConvertSamples(ByteView bytes, std::int32_t format, std::size_t count, doub
                     double* out) {
   switch (format) {
     case kSampleInt16:
-      Scale(count, factor, out, [&](std::size_t m) { return bytes.Int16(m * 2); });
+      Scale(count, factor, out, [&](std::uint64_t m) { return bytes.Int16(m * 2); });
       break;
     case kSampleInt32:
-      Scale(count, factor, out, [&](std::size_t m) { return bytes.Int32(m * 4); });
+      Scale(count, factor, out, [&](std::uint64_t m) { return bytes.Int32(m * 4); });
       break;
     case kSampleFloat32:
-      Scale(count, factor, out, [&](std::size_t m) { return bytes.Float32(m * 4); });
+      Scale(count, factor, out, [&](std::uint64_t m) { return bytes.Float32(m * 4); });
       break;
     case kSampleFloat64:
-      Scale(count, factor, out, [&](std::size_t m) { return bytes.Float64(m * 8); });
+      Scale(count, factor, out, [&](std::uint64_t m) { return bytes.Float64(m * 8); });
       break;
     default: Scale(count, factor, out, [](std::size_t) { return 0.0; }); break;
   }

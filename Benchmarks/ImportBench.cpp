@@ -130,7 +130,7 @@ void ReadScaleHandOver(const std::wstring& path, std::int64_t samples, int bytes
   for (std::int64_t done = 0; done < samples; done += kBlock) {
     const int n = static_cast<int>(std::min<std::int64_t>(kBlock, samples - done));
     FileReadAt(handle, at, raw.data(), static_cast<std::uint32_t>(n * bytesPerSample));
-    at += n * bytesPerSample;
+    at += std::int64_t{n} * bytesPerSample;
     if (bytesPerSample == 2) {
       const auto* words = reinterpret_cast<const std::int16_t*>(raw.data());
       for (int i = 0; i < n; ++i) values[std::size_t(i)] = words[i] * 0.001 + 0.5;

@@ -129,7 +129,7 @@ int WriteSONEvents(SONImportRequest& request) {
   if (written != 0) return written;
 
   if (IsSonMarkerKind(request.kind)) {
-    std::vector<std::uint8_t> codes(4 * kEventBlockRows);
+    std::vector<std::uint8_t> codes(std::size_t{4} * kEventBlockRows);
     written = columns.AppendIntColumn(
         count,
         [&](std::int64_t row, std::span<std::int32_t> block) {
@@ -138,7 +138,7 @@ int WriteSONEvents(SONImportRequest& request) {
           if (read != 0) return read;
           // The four code bytes as one integer, code byte 0 lowest.
           for (int i = 0; i < n; ++i) {
-            const std::uint8_t* code = &codes[static_cast<std::size_t>(4 * i)];
+            const std::uint8_t* code = &codes[4 * static_cast<std::size_t>(i)];
             block[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
                 code[0] | code[1] << 8 | code[2] << 16 | static_cast<std::uint32_t>(code[3]) << 24);
           }

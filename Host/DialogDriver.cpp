@@ -21,6 +21,7 @@ bool IsDialogClass(HWND window) {
 
 BOOL CALLBACK FindFront(HWND window, LPARAM found) {
   if (IsDialogClass(window) && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the enumeration hands its pointer on as LPARAM
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
   }
@@ -44,6 +45,7 @@ bool IsMessageBoxWindow(HWND window) {
   // library's dialogs and the file-open dialog run theirs.
   if (!IsDialogClass(window)) return false;
   HMODULE owner = nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the window keeps the procedure as a LONG_PTR
   const auto procedure = reinterpret_cast<LPCWSTR>(GetWindowLongPtrW(window, DWLP_DLGPROC));
   return GetModuleHandleExW(
              GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -181,14 +183,15 @@ void DialogDriver::Tick() {
 }
 
 DialogDriver& DialogDriver::OpenFile(const std::wstring& path, std::function<void()> chosen) {
-  steps_.push_back({Target::kFileDialog, L"open file " + path, [path, chosen](HWND dialog) {
-                      HWND name = GetDlgItem(dialog, kFileNameCombo);
-                      if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
-                      SetWindowTextW(name, path.c_str());
-                      if (chosen) chosen();
-                      PostCommand(dialog, GetDlgItem(dialog, IDOK), IDOK, BN_CLICKED);
-                      return true;
-                    }});
+  steps_.push_back(
+      {Target::kFileDialog, L"open file " + path, [path, chosen = std::move(chosen)](HWND dialog) {
+         HWND name = GetDlgItem(dialog, kFileNameCombo);
+         if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
+         SetWindowTextW(name, path.c_str());
+         if (chosen) chosen();
+         PostCommand(dialog, GetDlgItem(dialog, IDOK), IDOK, BN_CLICKED);
+         return true;
+       }});
   return *this;
 }
 

@@ -100,16 +100,11 @@ int wmain(int argc, wchar_t** argv) {
       pressHelp = true;
     } else if (argument == L"--pose" && i + 1 < argc) {
       poseFolder = argv[++i];
-    } else if (argument.rfind(L"--", 0) == 0) {
-      return Usage();
-    } else if (positional == 0) {
-      format = argument;
-      ++positional;
-    } else if (positional == 1) {
-      file = argument;
-      ++positional;
+    } else if (argument.rfind(L"--", 0) == 0 || positional == 2) {
+      return Usage();  // an unknown option, or a third name
     } else {
-      return Usage();
+      (positional == 0 ? format : file) = argument;
+      ++positional;
     }
   }
   const char* exportName = nullptr;

@@ -116,7 +116,7 @@ void EndATFDialog(HWND dialog, ATFImportDialogPart& part, bool cancelled) {
 
 INT_PTR HandleATFMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto& part = *reinterpret_cast<ATFImportDialogPart*>(lParam);
+    auto& part = *InitDialogRequest<ATFImportDialogPart>(lParam);
     SetDialogRequest(dialog, &part);
     part.window = dialog;
     if (const SystemError error = InitATFControls(dialog, part); error != 0) {

@@ -90,7 +90,7 @@ int WriteUserSetting(const wchar_t* name, const wchar_t* value) {
     }
     const LONG status =
         RegSetValueExA(opened, narrowName, 0, REG_SZ, reinterpret_cast<const BYTE*>(narrowValue),
-                       static_cast<DWORD>(std::strlen(narrowValue) + 1));
+                       static_cast<DWORD>(std::strlen(narrowValue)) + 1);
     RegCloseKey(opened);
     return status == ERROR_SUCCESS ? 1 : 0;
   }
@@ -100,8 +100,9 @@ int WriteUserSetting(const wchar_t* name, const wchar_t* value) {
                       KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS) {
     return 0;
   }
-  const LONG status = RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                                     static_cast<DWORD>((lstrlenW(value) + 1) * sizeof(wchar_t)));
+  const LONG status =
+      RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                     (static_cast<DWORD>(lstrlenW(value)) + 1) * DWORD{sizeof(wchar_t)});
   RegCloseKey(opened);
   return status == ERROR_SUCCESS ? 1 : 0;
 }

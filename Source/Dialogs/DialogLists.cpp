@@ -44,8 +44,9 @@ void SetListExtentToWidest(HWND dialog, int listId) {
   if (list == nullptr) return;
   HDC context = GetDC(list);
   if (context == nullptr) return;
-  HGDIOBJ oldFont =
-      SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the list answers its font's handle as an integer
+  const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = SelectObject(context, font);
   LONG widest = 0;
   const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {

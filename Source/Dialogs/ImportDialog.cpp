@@ -20,7 +20,7 @@ INT_PTR ImportDialog::Run(HINSTANCE module, HWND parent) {
 INT_PTR CALLBACK ImportDialog::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     if (message == WM_INITDIALOG) {
-      auto* self = reinterpret_cast<ImportDialog*>(lParam);
+      auto* self = InitDialogRequest<ImportDialog>(lParam);
       try {
         return self->Initialise(dialog);
       } catch (...) {

@@ -17,6 +17,9 @@
 // sweep and channel ...): compared field by field in order.
 struct TraceKey {
   std::array<int, 4> fields{};
+  // The comparison that the compiler writes tests its result against a literal 0, which the
+  // standard library's ordering types take as a pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   auto operator<=>(const TraceKey&) const = default;
 };
 

@@ -155,7 +155,7 @@ void InitSectionControls(SectionRequest* request) {
 INT_PTR CALLBACK SectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     if (message == WM_INITDIALOG) {
-      auto* request = reinterpret_cast<SectionRequest*>(lParam);
+      auto* request = InitDialogRequest<SectionRequest>(lParam);
       SetDialogRequest(dialog, request);
       request->window = dialog;
       InitSectionControls(request);

@@ -362,18 +362,20 @@ void SONDialog::DrawSONRealMarks() {
   const RECT area{client.left + 1, client.top + 2, client.right - 1, client.bottom - 2};
   const int h = area.bottom - area.top;
   const int w = area.right - area.left;
+  // The area's middle is a whole pixel.
+  const int middle = h / 2;
   const std::optional<TraceRange> range = RealMarkRange();
   if (!range) return;
   HDC surface = preview_.Surface();
   const DrawingPen pen(surface, kPreviewTrace);
   if (range->maximum == range->minimum) {
-    const int y = TruncateToInt(area.top + h / 2);
+    const int y = area.top + middle;
     MoveToEx(surface, area.left, y, nullptr);
     LineTo(surface, area.left + w, y);
     return;
   }
   const double k = -h / (range->maximum - range->minimum);
-  const double c = h / 2 - (range->minimum + range->maximum) * k / 2;
+  const double c = middle - (range->minimum + range->maximum) * k / 2;
   float values[kItemBlock];
   double times[kItemBlock];
   for (int first = 0; first < request_.total; first += kItemBlock) {

@@ -41,7 +41,7 @@ void StoreSetting(const wchar_t* name, const std::wstring& value) {
   REQUIRE(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                           &key, nullptr) == ERROR_SUCCESS);
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 DWORD((value.size() + 1) * sizeof(wchar_t)));
+                 (static_cast<DWORD>(value.size()) + 1) * DWORD{sizeof(wchar_t)});
   RegCloseKey(key);
 }
 

@@ -88,7 +88,8 @@ std::vector<std::vector<PlacedBlock>> KorvaneFileBuilder::PlaceSegment(
       const std::vector<std::uint8_t> codes = EncodeKorvaneCodes(part, layout_ >= 4);
       PlacedBlock block;
       block.samples = n;
-      block.byteSize = static_cast<std::int64_t>(BlockHead() + codes.size());
+      block.byteSize =
+          static_cast<std::int64_t>(BlockHead()) + static_cast<std::int64_t>(codes.size());
       block.position = PlaceBytes(BlockHead(), codes);
       blockBufferSize_ = std::max(blockBufferSize_, block.byteSize);
       block.byteSize -= segment.shortenBlocks;
@@ -318,7 +319,7 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
       const auto recordBytes = static_cast<std::int64_t>(bytes.size());
       bytes.resize(bytes.size() + 16, 0x5A);  // a block may hold more than its records
       const std::int64_t position = PlaceBytes(64, bytes);
-      const auto byteSize = static_cast<std::int64_t>(64 + bytes.size());
+      const auto byteSize = 64 + static_cast<std::int64_t>(bytes.size());
       markerBufferSize_ = std::max(markerBufferSize_, byteSize);
       descriptors.push_back({byteSize, static_cast<std::int64_t>(n), recordBytes, position});
     }

@@ -43,7 +43,7 @@ TEST_CASE("a stored value is read only when it is a string that fits with its te
   SUBCASE("longer than the buffer") {
     const std::wstring text(300, L'a');
     StoreRaw(HKEY_CURRENT_USER, L"TestRaw", REG_SZ, text.c_str(),
-             static_cast<DWORD>((text.size() + 1) * 2));
+             (static_cast<DWORD>(text.size()) + 1) * DWORD{2});
     wchar_t wide[256];
     CHECK(ReadUserSetting(L"TestRaw", wide, 256) == 0);
   }

@@ -18,6 +18,7 @@ struct ControlsLog {
 };
 
 INT_PTR CALLBACK ControlsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the dialog keeps the log's address as a LONG_PTR
   auto* log = reinterpret_cast<ControlsLog*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG:

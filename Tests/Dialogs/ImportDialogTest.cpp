@@ -78,6 +78,7 @@ TEST_CASE("the preview draws each selected channel in its own band") {
 TEST_CASE("the preview serves more channels than sixteen") {
   ImportSection section;
   std::vector<std::vector<double>> channels;
+  channels.reserve(20);
   for (int c = 0; c < 20; ++c) channels.push_back(Flat(10, c));
   TestImportDialog dialog(Traces{channels}, section);
   dialog.firstChannels.clear();

@@ -97,7 +97,7 @@ TEST_CASE("the narrow forms on Windows 9x") {
                         &key) == ERROR_SUCCESS);
   const std::string longValue(300, 'a');
   RegSetValueExA(key, "TestNarrowLong", 0, REG_SZ, reinterpret_cast<const BYTE*>(longValue.c_str()),
-                 static_cast<DWORD>(longValue.size() + 1));
+                 static_cast<DWORD>(longValue.size()) + 1);
   // 256 bytes exactly and no terminator: it fills the local buffer, so it is refused.
   const std::string full(256, 'b');
   RegSetValueExA(key, "TestNarrowFull", 0, REG_SZ, reinterpret_cast<const BYTE*>(full.c_str()),

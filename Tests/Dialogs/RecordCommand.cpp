@@ -13,7 +13,8 @@ int main() {
   if (file == INVALID_HANDLE_VALUE) return 1;
   const wchar_t* line = GetCommandLineW();
   DWORD written = 0;
-  WriteFile(file, line, static_cast<DWORD>(lstrlenW(line) * sizeof(wchar_t)), &written, nullptr);
+  WriteFile(file, line, static_cast<DWORD>(lstrlenW(line)) * DWORD{sizeof(wchar_t)}, &written,
+            nullptr);
   CloseHandle(file);
   return MoveFileExW(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

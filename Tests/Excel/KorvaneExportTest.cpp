@@ -71,12 +71,12 @@ TEST_CASE("one recording imports with the same cells from every layout") {
     CHECK(sheet.UsedRows() == count);
     for (int row = 0; row < count; ++row) {
       CHECK(sheet.Number(row, 0) == doctest::Approx((first + row) * 1e-4).epsilon(1e-12));
+      const auto sample = static_cast<std::size_t>(first) + static_cast<std::size_t>(row);
       for (int g = 0; g < 2; ++g) {
         for (int c = 0; c < 2; ++c) {
-          const double expected = KorvanePhysical(
-              recording.channels[static_cast<std::size_t>(c)],
-              Segment(recording, 0, g)
-                  .raw[static_cast<std::size_t>(c)][static_cast<std::size_t>(first + row)]);
+          const double expected =
+              KorvanePhysical(recording.channels[static_cast<std::size_t>(c)],
+                              Segment(recording, 0, g).raw[static_cast<std::size_t>(c)][sample]);
           REQUIRE(sheet.Number(row, 1 + 2 * g + c) == doctest::Approx(expected).epsilon(1e-12));
         }
       }

@@ -116,6 +116,7 @@ TEST_CASE("compressed channels: time columns beside the samples they stand for")
   for (int channel = 0; channel < 3; ++channel) {
     const int points = channel < 2 ? 20 : 40;
     std::vector<double> stored;
+    stored.reserve(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) stored.push_back(100 * channel + i);
     Trace trace{.number = channel + 1, .points = points};
     trace.position = set.AddSamples(stored, 0);
@@ -197,9 +198,10 @@ TEST_CASE("an interleaved trace is imported and drawn block by block") {
   set.stimulations.push_back({.interval = 1e-3, .channels = {{}}});
   std::vector<double> stored(1000, -1.0);
   std::vector<double> expected;
-  for (int k = 0; k < 300; ++k) {
-    stored[static_cast<std::size_t>((k / 100) * 400 + k % 100)] = k;
-    expected.push_back(k);
+  expected.reserve(300);
+  for (std::size_t k = 0; k < 300; ++k) {
+    stored[(k / 100) * 400 + k % 100] = static_cast<double>(k);
+    expected.push_back(static_cast<double>(k));
   }
   Trace trace{
       .number = 1, .points = 300, .format = 1, .interleaveSize = 400, .interleaveSkip = 1600};

@@ -30,11 +30,13 @@ struct Resources {
 };
 
 BOOL CALLBACK CountProperty(HWND, LPWSTR, HANDLE, ULONG_PTR count) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the enumeration hands its pointer on as an integer
   ++*reinterpret_cast<int*>(count);
   return TRUE;
 }
 
 BOOL CALLBACK CountWindow(HWND window, LPARAM resources) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the enumeration hands its pointer on as LPARAM
   auto* r = reinterpret_cast<Resources*>(resources);
   ++r->windows;
   EnumPropsExW(window, CountProperty, reinterpret_cast<LPARAM>(&r->properties));
@@ -76,6 +78,7 @@ bool IsSystemKey(HANDLE handle) {
 DWORD HandleCount() {
   DWORD count = 0;
   for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): every value that a handle may have is tried
     const auto handle = reinterpret_cast<HANDLE>(value);
     DWORD flags = 0;
     if (GetHandleInformation(handle, &flags) && !IsSystemKey(handle)) ++count;

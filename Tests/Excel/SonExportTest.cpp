@@ -69,6 +69,7 @@ std::vector<std::uint8_t> EveryKindFile() {
 
   builder.Channel(1, kSonEventFall).blockSize = 4096;
   std::vector<std::int32_t> many;
+  many.reserve(2500);
   for (int i = 0; i < 2500; ++i) many.push_back(1000 * i);
   builder.AddEvents(1, many);
   builder.Channel(2, kSonEventRise);

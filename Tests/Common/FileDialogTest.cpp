@@ -8,9 +8,11 @@
 
 TEST_CASE("the file-open dialog gives the chosen path, and an empty one when cancelled") {
   TempFile file(".abf", std::vector<std::uint8_t>{1});
-  // A display text longer than any fixed list the narrow form might keep on its stack.
+  using namespace std::string_literals;
+  // A display text longer than any fixed list the narrow form might keep on its stack; the
+  // string keeps the inner terminators, and its own ends the list.
   const std::wstring filter =
-      L"ABF Files (" + std::wstring(600, L'x') + L")\0*.dat;*.abf\0All Files (*.*)\0*.*\0\0";
+      L"ABF Files (" + std::wstring(600, L'x') + L")\0*.dat;*.abf\0All Files (*.*)\0*.*\0"s;
   for (const bool narrow : {false, true}) {
     CAPTURE(narrow);
     const auto open = [&](wchar_t* buffer, int size) {

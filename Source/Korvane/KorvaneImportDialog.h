@@ -33,10 +33,6 @@ enum KorvaneControl : int {
   kKorvaneDataChoice = 2222,
 };
 
-// A trace of the preview: series, sweep, segment and channel; and its smallest and largest value.
-using KorvanePosition = TraceKey;
-using KorvaneScale = TraceRange;
-
 struct KorvaneImportRequest {
   IDispatch* worksheet = nullptr;
   KorvaneHandle* handle = nullptr;

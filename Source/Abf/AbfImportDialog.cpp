@@ -5,6 +5,7 @@
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Dialogs/Help.h"
 #include "Dialogs/RememberedSettings.h"
 #include "Resources/ResourceIds.h"
@@ -46,7 +47,7 @@ const char* ModeText(int mode) {
 }
 
 // Whole microseconds of an interval in seconds.
-int Microseconds(double seconds) { return TruncateToInt(seconds * 1000000.0 + 0.5); }
+int Microseconds(double seconds) { return TruncateToInt32(seconds * 1000000.0 + 0.5); }
 
 // The system's last error, or "not enough memory" when a refusal left none.
 SystemError LastError() {

@@ -14,9 +14,14 @@ inline std::int32_t TruncateToInt32(double value) {
   return static_cast<std::int32_t>(value);
 }
 
+// The same in 64 bits, where the top end is the largest double below 2^63: a sample count or a
+// pixel held there still takes the + 1 that its callers add.
 inline std::int64_t TruncateToInt64(double value) {
+  constexpr double kHigh = 9223372036854774784.0;  // exact, as is -2^63
   if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (value >= kHigh) return static_cast<std::int64_t>(kHigh);
   if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(value);
 }
+
+inline std::int64_t CeilToInt64(double value) { return TruncateToInt64(std::ceil(value)); }

@@ -3,33 +3,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "Common/Text.h"
-
-namespace {
-
-// The largest double below 2^63 and the smallest at or above -2^63, both exact.
-constexpr double kInt64High = 9223372036854774784.0;
-constexpr double kInt64Low = -9223372036854775808.0;
-
-}  // namespace
-
-std::int64_t TruncateToInt64(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= kInt64High) return static_cast<std::int64_t>(kInt64High);
-  if (value <= kInt64Low) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
-std::int64_t CeilToInt64(double value) { return TruncateToInt64(std::ceil(value)); }
-
-int TruncateToInt(double value) {
-  const std::int64_t wide = TruncateToInt64(value);
-  if (wide > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (wide < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(wide);
-}
+#include "Common/Truncate.h"
 
 int SecondsDecimals(double interval) {
   if (!(interval > 0.0)) return 6;
@@ -66,7 +42,7 @@ BandScale ScaleOf(const PreviewBand& band, double minimum, double maximum) {
 
 int YOf(const BandScale& scale, double value) {
   if (scale.flat) return scale.flatY;
-  return TruncateToInt(value * scale.k + scale.c + 0.5);
+  return TruncateToInt32(value * scale.k + scale.c + 0.5);
 }
 
 double PixelsPerSample(int drawWidth, std::int64_t longest) {
@@ -80,7 +56,7 @@ void AppendColumnStrokes(const double* samples, int count, std::int64_t blockSta
   double maximum = samples[0];
   double minimum = samples[0];
   int i = 1;
-  for (int x = TruncateToInt(static_cast<double>(blockStart) * pixelsPerSample) + left;
+  for (int x = TruncateToInt32(static_cast<double>(blockStart) * pixelsPerSample) + left;
        x < right && i < count; ++x) {
     const std::int64_t last = TruncateToInt64((x + 1 - left) / pixelsPerSample);
     for (; i < count && blockStart + i <= last; ++i) {
@@ -99,7 +75,7 @@ void AppendPolylinePoints(const double* samples, int count, std::int64_t blockSt
   if (blockStart == 0) points.push_back({left, YOf(scale, samples[0])});
   for (int i = 0; i < count; ++i) {
     const double x = static_cast<double>(blockStart + i) * pixelsPerSample + left;
-    points.push_back({TruncateToInt(x), YOf(scale, samples[i])});
+    points.push_back({TruncateToInt32(x), YOf(scale, samples[i])});
   }
 }
 

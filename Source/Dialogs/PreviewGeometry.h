@@ -13,12 +13,6 @@ inline constexpr int kPreviewBlockSamples = 65536;
 // A press this many pixels from a marker, or nearer, grabs it.
 inline constexpr int kMarkerGrabDistance = 5;
 
-// A double as a 64-bit integer without undefined results: truncated toward zero, NaN as 0,
-// out-of-range values as the nearest end of the range.
-std::int64_t TruncateToInt64(double value);
-std::int64_t CeilToInt64(double value);
-int TruncateToInt(double value);
-
 // Decimals that show a number of seconds at the resolution of the sample interval: 6 for an
 // interval that is not positive, else ceil(-log10(interval)) within 0..6.
 int SecondsDecimals(double interval);

@@ -7,6 +7,7 @@
 
 #include "Common/Module.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Dialogs/DialogProperty.h"
 #include "Dialogs/Help.h"
 #include "Dialogs/PreviewGeometry.h"

@@ -6,6 +6,7 @@
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Dialogs/RememberedSettings.h"
 #include "Resources/ResourceIds.h"
 
@@ -184,7 +185,7 @@ SystemError KorvaneDialog::FillKorvaneInfoList() {
           AddListLine(Dialog(), kKorvaneInfoList, std::wstring(L"Created: ") + when)) {
     return failed;
   }
-  const int microseconds = static_cast<int>(r_.section.sampleInterval * 1000000.0 + 0.5);
+  const int microseconds = TruncateToInt32(r_.section.sampleInterval * 1000000.0 + 0.5);
   if (const SystemError failed =
           AddListLine(Dialog(), kKorvaneInfoList,
                       Widen(Format("Sampling interval: %d", microseconds)) + L"\u00B5s")) {

@@ -4,6 +4,7 @@
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Dialogs/Help.h"
 #include "Resources/ResourceIds.h"
 
@@ -91,8 +92,8 @@ class PatchMasterDialog final : public SeriesImportDialog {
     reader_.GetPlannedSweepCount(&planned);
     reader_.GetSweepCount(&sweeps);
     std::wstring line = std::to_wstring(series) + L"   " + Widen(name) + L"   " +
-                        std::to_wstring(TruncateToInt(interval * 1000000.0 + 0.5)) + L"\u00b5s   " +
-                        Widen(text);
+                        std::to_wstring(TruncateToInt32(interval * 1000000.0 + 0.5)) +
+                        L"\u00b5s   " + Widen(text);
     // A series that holds other sweeps than its stimulation planned was cut short or edited.
     if (planned != sweeps) line += L" (edited)";
     return line;

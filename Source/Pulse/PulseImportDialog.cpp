@@ -4,6 +4,7 @@
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Dialogs/Help.h"
 #include "Resources/ResourceIds.h"
 
@@ -89,7 +90,7 @@ class PulseDialog final : public SeriesImportDialog {
     int internal = 0, external = 0;
     PulseGetSolutions(reader_, &internal, &external);
     return std::to_wstring(series) + L"   " + Widen(name) + L"   " +
-           std::to_wstring(TruncateToInt(interval * 1000000.0 + 0.5)) + L"\u00b5s   Internal: " +
+           std::to_wstring(TruncateToInt32(interval * 1000000.0 + 0.5)) + L"\u00b5s   Internal: " +
            std::to_wstring(internal) + L"   External: " + std::to_wstring(external) + L"   " +
            Widen(text);
   }

@@ -7,6 +7,7 @@
 
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Dialogs/DialogLists.h"
 #include "Dialogs/PreviewGeometry.h"
 #include "Dialogs/RememberedSettings.h"
@@ -291,7 +292,7 @@ void SONDialog::UpdateSectionText() {
     } else {
       if (IsWaveform()) {
         request_.count =
-            std::max(1, TruncateToInt((section.end - section.start) / section.sampleInterval));
+            std::max(1, TruncateToInt32((section.end - section.start) / section.sampleInterval));
       } else {
         Reader().CountEventsInRange(request_.channel, section.start, section.end, &request_.count);
       }
@@ -385,8 +386,8 @@ void SONDialog::DrawSONRealMarks() {
       return;
     }
     for (int i = 0; i < n; ++i) {
-      const int x = TruncateToInt(area.left + times[i] / request_.duration * w);
-      const int y = client.top + TruncateToInt(values[i] * k + c + 0.5);
+      const int x = TruncateToInt32(area.left + times[i] / request_.duration * w);
+      const int y = client.top + TruncateToInt32(values[i] * k + c + 0.5);
       MoveToEx(surface, x, y - 2, nullptr);
       LineTo(surface, x, y + 2);
     }
@@ -405,7 +406,7 @@ void SONDialog::DrawSONEventTicks() {
     const int n = std::min(kItemBlock, request_.total - first);
     if (Reader().GetEventTimes(request_.channel, first, times, n) != kSonReaderOk) return;
     for (int i = 0; i < n; ++i) {
-      const int x = TruncateToInt(left + times[i] / request_.duration * w);
+      const int x = TruncateToInt32(left + times[i] / request_.duration * w);
       MoveToEx(surface, x, m + 2, nullptr);
       LineTo(surface, x, m - 2);
     }

@@ -1,7 +1,5 @@
 #include <doctest.h>
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "Dialogs/PreviewGeometry.h"
@@ -16,16 +14,6 @@ TEST_CASE("seconds are shown with the decimals of the sample interval") {
     CAPTURE(c.interval);
     CHECK(SecondsDecimals(c.interval) == c.decimals);
   }
-}
-
-TEST_CASE("doubles become integers without undefined results") {
-  CHECK(TruncateToInt64(-2.7) == -2);
-  CHECK(CeilToInt64(2.1) == 3);
-  CHECK(TruncateToInt64(std::nan("")) == 0);
-  CHECK(TruncateToInt64(1e300) > 0);
-  CHECK(TruncateToInt64(-std::numeric_limits<double>::infinity()) ==
-        std::numeric_limits<std::int64_t>::min());
-  CHECK(TruncateToInt(1e12) == std::numeric_limits<int>::max());
 }
 
 TEST_CASE("a trace is read in full blocks and the rest") {

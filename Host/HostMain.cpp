@@ -12,6 +12,7 @@
 // as --accept, the import dialog's Help button is pressed before its default button.
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "Common/Windows.h"
@@ -140,30 +141,36 @@ int wmain(int argc, wchar_t** argv) {
   int status = 0;
   HostWorksheet sheet;
   {
-    DialogDriver driver(poseFolder.empty() ? 20000 : 600000);
+    // A person at the dialogs works them at their own pace: only a scripted run has a driver,
+    // whose time limit would otherwise cancel a dialog left open for a while.
+    std::optional<DialogDriver> driver;
     UINT_PTR poseTimer = 0;
     if (!poseFolder.empty()) {
+      driver.emplace(600000);
       doneFile = poseFolder + L"\\done";
-      driver.OpenFile(file).Inspect([&](HWND dialog) {
+      driver->OpenFile(file).Inspect([&](HWND dialog) {
         posedDialog = dialog;
         WriteUtf8(poseFolder + L"\\ready", WindowText(dialog));
       });
       poseTimer = SetTimer(nullptr, 0, 50, CheckDone);
     } else if (accept) {
-      driver.OpenFile(file);
-      if (pressHelp) driver.Click(helpButton);
-      driver.Click(IDOK);
+      driver.emplace(20000);
+      driver->OpenFile(file);
+      if (pressHelp) driver->Click(helpButton);
+      driver->Click(IDOK);
     }
     IDispatch* variable = &sheet;
     status = load(&variable);
     if (poseTimer != 0) KillTimer(nullptr, poseTimer);
-    for (const SeenMessageBox& box : driver.MessageBoxes()) {
-      std::fprintf(stderr, "message box \"%s\": %s\n", Utf8(box.caption).c_str(),
-                   Utf8(box.text).c_str());
-    }
-    if ((accept || !poseFolder.empty()) && !driver.Finished() && driver.MessageBoxes().empty()) {
-      std::fprintf(stderr, "TarnivelleHost: the dialogs did not run as expected: %s\n",
-                   driver.FailureText().c_str());
+    if (driver) {
+      for (const SeenMessageBox& box : driver->MessageBoxes()) {
+        std::fprintf(stderr, "message box \"%s\": %s\n", Utf8(box.caption).c_str(),
+                     Utf8(box.text).c_str());
+      }
+      if (!driver->Finished() && driver->MessageBoxes().empty()) {
+        std::fprintf(stderr, "TarnivelleHost: the dialogs did not run as expected: %s\n",
+                     driver->FailureText().c_str());
+      }
     }
   }
 

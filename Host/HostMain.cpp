@@ -5,11 +5,12 @@
 //   TarnivelleHost FORMAT [FILE] [--accept [--help] | --pose FOLDER]
 //
 // FORMAT is abf, atf, korvane, patchmaster, pulse or son. By default a person works the
-// dialogs. With --accept, or when there is no display, the file-open dialog is given FILE and
-// the import dialog's default button is pressed. With --pose, the file-open dialog is given
-// FILE and the import dialog is left open: the host writes FOLDER\ready holding the dialog's
-// caption once it is shown, and cancels the dialog when FOLDER\done appears. With --help as well
-// as --accept, the import dialog's Help button is pressed before its default button.
+// dialogs, and the file dialog starts in FILE's folder. With --accept, or when there is no display,
+// the file-open dialog is given FILE and the import dialog's default button is pressed. With
+// --pose, the file-open dialog is given FILE and the import dialog is left open: the host writes
+// FOLDER\ready holding the dialog's caption once it is shown, and cancels the dialog when
+// FOLDER\done appears. With --help as well as --accept, the import dialog's Help button is pressed
+// before its default button.
 #include <cstdio>
 #include <cwchar>
 #include <optional>
@@ -133,6 +134,13 @@ int wmain(int argc, wchar_t** argv) {
   if (load == nullptr) {
     std::fprintf(stderr, "TarnivelleHost: TarnivelleXL.dll has no export %s\n", exportName);
     return 2;
+  }
+
+  // A person choosing the file starts in the folder of the one named, where the file dialog
+  // opens when it has no folder of its own to return to.
+  if (!accept && poseFolder.empty() && !file.empty()) {
+    const std::size_t slash = file.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) SetCurrentDirectoryW(file.substr(0, slash + 1).c_str());
   }
 
   // The host's thread is a single-threaded apartment with OLE started, as the file dialog's

@@ -228,7 +228,7 @@ FileSet SimpleSet(int sweeps, int points, ByteOrder order) {
 FileSet ExampleSet(ByteOrder order) {
   FileSet set;
   set.order = order;
-  set.startTime = 1500000000.0;
+  set.startTime = 1075527107.0;  // 31 January 2024, 12:00:03, as the other samples
   set.rootText = "made-up recording";
   Stimulation stimulation{.label = "IV-steps", .interval = 1e-4, .sweepCount = 3};
   Channel current{

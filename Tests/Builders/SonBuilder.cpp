@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 SonFileBuilder::SonFileBuilder(int version, int channelCount)
     : version_(version),
@@ -202,6 +203,9 @@ std::vector<std::uint8_t> SonFileBuilder::Build() const {
   }
 
   for (std::size_t c = 0; c < channels_.size(); ++c) {
+    // The header counts a channel's blocks in 16 bits: more would be stored wrapped round, a
+    // file whose chain is longer than its header says.
+    if (count[c] > 0xFFFF) throw std::length_error("a SON channel holds at most 65,535 blocks");
     const SonBuilderChannel& channel = channels_[c];
     const std::size_t at = 512 + 140 * c;
     file.PutUInt16(at, 0);

@@ -68,6 +68,7 @@ class SonFileBuilder {
   void AddEvents(int number, const std::vector<std::int32_t>& times);
   void AddMarkers(int number, const std::vector<SonBuilderMarker>& markers);
 
+  // Throws std::length_error for a channel of more blocks than its header can count.
   std::vector<std::uint8_t> Build() const;
   // The file offset of a channel's block (0-based, in chain order) in the built file.
   std::int32_t BlockOffset(int number, int block) const;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "Builders/ByteWriter.h"
+#include "Builders/TempFile.h"
 
 namespace {
 
@@ -27,10 +29,13 @@ struct PlacedBlock {
 
 class KorvaneFileBuilder {
  public:
-  KorvaneFileBuilder(const KorvaneRecording& r, int layout)
+  // With an output stream, the file's bytes go to it as they are laid out, and Build returns
+  // nothing.
+  KorvaneFileBuilder(const KorvaneRecording& r, int layout, std::ostream* out = nullptr)
       : r_(r),
         layout_(layout),
         order_(layout == 1 ? ByteOrder::kBig : ByteOrder::kLittle),
+        out_(out),
         file_(order_),
         dir_(order_) {}
 
@@ -40,6 +45,10 @@ class KorvaneFileBuilder {
   std::size_t BlockHead() const { return layout_ == 1 ? 16 : layout_ == 2 ? 32 : 64; }
   std::vector<std::vector<PlacedBlock>> PlaceSegment(const KorvaneBuildSegment& segment);
   std::int64_t PlaceBytes(std::size_t head, const std::vector<std::uint8_t>& bytes);
+  // The file offset of the next byte placed.
+  std::int64_t Position() const { return written_ + static_cast<std::int64_t>(file_.Size()); }
+  // Hands the bytes laid out so far to the output stream, if there is one.
+  void Spill();
 
   void BuildV1();
   void BuildV2();
@@ -51,6 +60,8 @@ class KorvaneFileBuilder {
   const KorvaneRecording& r_;
   const int layout_;
   const ByteOrder order_;
+  std::ostream* out_;
+  std::int64_t written_ = 0;  // bytes already handed to out_; file_ holds those after them
   ByteWriter file_;
   ByteWriter dir_;
   std::int64_t blockBufferSize_ = 0;
@@ -61,30 +72,51 @@ class KorvaneFileBuilder {
 
 std::int64_t KorvaneFileBuilder::PlaceBytes(std::size_t head,
                                             const std::vector<std::uint8_t>& bytes) {
+  const std::int64_t position = Position();
   const std::size_t at = file_.Size();
   for (std::size_t i = 0; i < head; ++i) file_.PutUInt8(at + i, 0xA5);
   file_.PutBytes(at + head, bytes.data(), bytes.size());
-  return static_cast<std::int64_t>(at);
+  return position;
+}
+
+void KorvaneFileBuilder::Spill() {
+  if (out_ == nullptr) return;
+  out_->write(reinterpret_cast<const char*>(file_.Bytes().data()),
+              static_cast<std::streamsize>(file_.Size()));
+  written_ += static_cast<std::int64_t>(file_.Size());
+  file_.Resize(0);
+}
+
+static std::int64_t SegmentSamples(const KorvaneBuildSegment& s) {
+  if (s.fill) return s.samples;
+  return s.raw.empty() ? 0 : static_cast<std::int64_t>(s.raw[0].size());
 }
 
 std::vector<std::vector<PlacedBlock>> KorvaneFileBuilder::PlaceSegment(
     const KorvaneBuildSegment& segment) {
   const bool stored = layout_ >= 4 && !segment.blocks.empty();
+  const std::size_t channelCount = segment.fill ? r_.channels.size() : segment.raw.size();
   std::vector<std::vector<PlacedBlock>> channels;
-  for (const std::vector<std::int32_t>& raw : segment.raw) {
+  std::vector<std::int32_t> part;
+  for (std::size_t c = 0; c < channelCount; ++c) {
     std::vector<std::int64_t> lengths = segment.blocks;
     if (!stored) {
       lengths.clear();
-      for (std::int64_t left = static_cast<std::int64_t>(raw.size()); left > 0;
-           left -= r_.blockSize) {
+      for (std::int64_t left = SegmentSamples(segment); left > 0; left -= r_.blockSize) {
         lengths.push_back(std::min(left, r_.blockSize));
       }
     }
     std::vector<PlacedBlock> placed;
     std::size_t first = 0;
     for (const std::int64_t n : lengths) {
-      const std::vector<std::int32_t> part(raw.begin() + static_cast<std::ptrdiff_t>(first),
-                                           raw.begin() + static_cast<std::ptrdiff_t>(first + n));
+      if (segment.fill) {
+        part.resize(static_cast<std::size_t>(n));
+        segment.fill(c, static_cast<std::int64_t>(first), part);
+      } else {
+        const std::vector<std::int32_t>& raw = segment.raw[c];
+        part.assign(raw.begin() + static_cast<std::ptrdiff_t>(first),
+                    raw.begin() + static_cast<std::ptrdiff_t>(first + n));
+      }
       const std::vector<std::uint8_t> codes = EncodeKorvaneCodes(part, layout_ >= 4);
       PlacedBlock block;
       block.samples = n;
@@ -97,6 +129,7 @@ std::vector<std::vector<PlacedBlock>> KorvaneFileBuilder::PlaceSegment(
       first += static_cast<std::size_t>(n);
     }
     channels.push_back(placed);
+    Spill();
   }
   return channels;
 }
@@ -104,14 +137,8 @@ std::vector<std::vector<PlacedBlock>> KorvaneFileBuilder::PlaceSegment(
 static std::int64_t SweepLength(const KorvaneBuildSweep& sweep) {
   if (sweep.length >= 0) return sweep.length;
   std::int64_t n = 0;
-  for (const KorvaneBuildSegment& s : sweep.segments) {
-    n += s.raw.empty() ? 0 : static_cast<std::int64_t>(s.raw[0].size());
-  }
+  for (const KorvaneBuildSegment& s : sweep.segments) n += SegmentSamples(s);
   return n;
-}
-
-static std::int64_t SegmentSamples(const KorvaneBuildSegment& s) {
-  return s.raw.empty() ? 0 : static_cast<std::int64_t>(s.raw[0].size());
 }
 
 // Layout 1 keeps times as seconds since 1904.
@@ -452,7 +479,7 @@ void KorvaneFileBuilder::BuildModern() {
 // ---- The head, the directory and the trailer with the header ----
 
 void KorvaneFileBuilder::Finish() {
-  const auto dirPosition = static_cast<std::int64_t>(file_.Size());
+  const std::int64_t dirPosition = Position();
   const auto dirSize = static_cast<std::int64_t>(dir_.Size());
   file_.PutBytes(file_.Size(), dir_.Bytes().data(), dir_.Size());
 
@@ -544,6 +571,7 @@ std::vector<std::uint8_t> KorvaneFileBuilder::Build() {
   else
     BuildModern();
   Finish();
+  Spill();
   return file_.Bytes();
 }
 
@@ -577,6 +605,13 @@ double KorvanePhysical(const KorvaneBuildChannel& c, std::int32_t raw) {
 
 std::vector<std::uint8_t> BuildKorvaneFile(const KorvaneRecording& recording, int layout) {
   return KorvaneFileBuilder(recording, layout).Build();
+}
+
+bool WriteKorvaneFile(const KorvaneRecording& recording, int layout, const std::wstring& path) {
+  std::ofstream out = OpenFileForWriting(path);
+  KorvaneFileBuilder(recording, layout, &out).Build();
+  out.close();
+  return static_cast<bool>(out);
 }
 
 static std::vector<std::int32_t> Wave(std::size_t n, std::int32_t seed, std::int32_t jump) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct KorvaneBuildSegment {
   std::int64_t shortenBlocks = 0;
   // Damage (layouts 2 to 5): the segment table points outside the directory for this segment.
   bool misplaced = false;
+  // For a segment too long to hold (raw left empty): this many samples of every channel, whose
+  // raw values fill(channel, first sample, values) gives a block at a time as it is laid out.
+  std::int64_t samples = 0;
+  std::function<void(std::size_t channel, std::int64_t first, std::vector<std::int32_t>& values)>
+      fill;
 };
 
 struct KorvaneBuildDefinition {
@@ -89,6 +95,10 @@ struct KorvaneRecording {
 };
 
 std::vector<std::uint8_t> BuildKorvaneFile(const KorvaneRecording& recording, int layout);
+// The same file written to a path as it is laid out, each segment's blocks as soon as they are
+// placed, so that a recording larger than memory can be made. False when the file cannot be
+// written.
+bool WriteKorvaneFile(const KorvaneRecording& recording, int layout, const std::wstring& path);
 
 // The delta codes of raw values, as a block holds them after its head. Escapes add to the
 // running value (layouts 1 and 2) or replace it (4 and 5).

@@ -58,8 +58,12 @@ TempFile::TempFile(std::string_view extension, const std::vector<std::uint8_t>& 
 
 TempFile::~TempFile() { RemoveFile(path_); }
 
+std::ofstream OpenFileForWriting(const std::wstring& path) {
+  return std::ofstream(OpenName(path), std::ios::binary | std::ios::trunc);
+}
+
 bool WriteFileBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(OpenName(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out = OpenFileForWriting(path);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);

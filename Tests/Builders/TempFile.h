@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,4 +29,6 @@ class TempFile {
 
 // Writes bytes to a path of the caller's; returns false when it cannot.
 bool WriteFileBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
+// A path of the caller's opened for writing from its start, for a file written in pieces.
+std::ofstream OpenFileForWriting(const std::wstring& path);
 void RemoveFile(const std::wstring& path);

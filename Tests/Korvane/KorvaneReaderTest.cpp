@@ -197,6 +197,33 @@ TEST_CASE("the example recording reads alike in every layout") {
   }
 }
 
+// The large benchmark recordings are written in pieces, with samples made as they are needed:
+// that file must be the one built in memory.
+TEST_CASE("a recording written in pieces is the file built in memory, in every layout") {
+  const KorvaneRecording recording = KorvaneExampleRecording();
+  KorvaneRecording generated = recording;
+  for (KorvaneBuildSeries& series : generated.series) {
+    for (KorvaneBuildSweep& sweep : series.sweeps) {
+      for (KorvaneBuildSegment& segment : sweep.segments) {
+        segment.samples = static_cast<std::int64_t>(segment.raw.at(0).size());
+        segment.fill = [raw = std::move(segment.raw)](std::size_t channel, std::int64_t first,
+                                                      std::vector<std::int32_t>& values) {
+          for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = raw[channel][static_cast<std::size_t>(first) + i];
+          }
+        };
+        segment.raw.clear();
+      }
+    }
+  }
+  for (const int layout : kLayouts) {
+    CAPTURE(layout);
+    const TempFile file(".dat");
+    REQUIRE(WriteKorvaneFile(generated, layout, file.Path()));
+    CHECK(file.Read() == BuildKorvaneFile(recording, layout));
+  }
+}
+
 TEST_CASE("markers come in time order with their texts and data") {
   const KorvaneRecording recording = KorvaneExampleRecording();
   for (const int layout : {4, 5}) {

@@ -176,7 +176,9 @@ std::unique_ptr<Recording> MakeAbf(int traces, int samples) {
   return made;
 }
 
-// Segments of one sweep, whose samples are stored as differences.
+// Segments of one sweep, whose samples are stored as differences. The file is written as its
+// samples are made, one block at a time, since a recording of 1 GiB of differences would need
+// 4 GiB as raw values.
 std::unique_ptr<Recording> MakeKorvane(int traces, int samples) {
   KorvaneRecording recording;
   recording.fileId = GetTickCount();
@@ -185,14 +187,17 @@ std::unique_ptr<Recording> MakeKorvane(int traces, int samples) {
   KorvaneBuildSweep sweep{.name = "sweep"};
   for (int s = 0; s < traces; ++s) {
     KorvaneBuildSegment segment{.start = std::int64_t(s) * samples};
-    segment.raw.resize(1);
-    segment.raw[0].resize(std::size_t(samples));
-    for (int i = 0; i < samples; ++i) segment.raw[0][std::size_t(i)] = Sample(i);
+    segment.samples = samples;
+    segment.fill = [](std::size_t, std::int64_t first, std::vector<std::int32_t>& values) {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = Sample(first + static_cast<std::int64_t>(i));
+      }
+    };
     sweep.segments.push_back(std::move(segment));
   }
   recording.series.push_back({.name = "series", .sweeps = {std::move(sweep)}});
   auto made = std::make_unique<Recording>(".korvane");
-  made->File().Write(BuildKorvaneFile(recording, 5));
+  BenchRequire(WriteKorvaneFile(recording, 5, made->Path()), "Korvane file");
   return made;
 }
 
@@ -345,7 +350,7 @@ const BenchRegistration kSonDialog{
     "SON dialog with its preview, 16 Mi samples", 2.5,
     [](Bench& bench) { DialogPreview(bench, kFormats[4], "SON dialog"); }};
 
-// Peak memory of an import of 1 GiB of samples (512 traces of 1 Mi), in MiB above what the
+// Peak memory of an import from a file of 1 GiB of samples, in MiB above what the
 // process held just before the call. A thread of its own reads the process's private bytes and
 // working set every millisecond during the call.
 class MemoryWatch {
@@ -390,8 +395,10 @@ class MemoryWatch {
   HANDLE thread_;
 };
 
-constexpr int kGiBTraces = 512;
+// Traces of 1 Mi samples, as many as make a file of 1 GiB: 512 of 16-bit samples, 1,024 of
+// one-byte differences.
 constexpr int kGiBSamples = 1024 * 1024;
+int GiBTraces(const Format& format) { return 1024 / format.bytesPerSample; }
 
 // MiB that one import of traces of samples adds at its peak.
 double ImportRise(const Format& format, const Recording& recording, int traces) {
@@ -415,8 +422,8 @@ void ImportMemory(Bench& bench, const Format& format, const char* name) {
   const std::unique_ptr<Recording> small = format.make(1, 1000);
   const double first = ImportRise(format, *small, 1);
   const double again = ImportRise(format, *small, 1);
-  const std::unique_ptr<Recording> large = format.make(kGiBTraces, kGiBSamples);
-  bench.Record(ImportRise(format, *large, kGiBTraces), 1.0);
+  const std::unique_ptr<Recording> large = format.make(GiBTraces(format), kGiBSamples);
+  bench.Record(ImportRise(format, *large, GiBTraces(format)), 1.0);
   bench.Also(std::string(name) + ": first small import", 16, first, 1.0);
   bench.Also(std::string(name) + ": second small import", 16, again, 1.0);
 }
@@ -424,6 +431,9 @@ void ImportMemory(Bench& bench, const Format& format, const char* name) {
 const BenchRegistration kAbfMemory{"ABF import of 1 GiB, MiB above the host", 16, [](Bench& bench) {
                                      ImportMemory(bench, kFormats[0], "ABF memory");
                                    }};
+const BenchRegistration kKorvaneMemory{
+    "Korvane import of 1 GiB, MiB above the host", 16,
+    [](Bench& bench) { ImportMemory(bench, kFormats[1], "Korvane memory"); }};
 const BenchRegistration kPatchMasterMemory{
     "PatchMaster import of 1 GiB, MiB above the host", 16,
     [](Bench& bench) { ImportMemory(bench, kFormats[2], "PatchMaster memory"); }};

@@ -1,6 +1,7 @@
 // How the readers grow with the size of a recording's tables: opening a recording of 100,000
 // sweeps, segments, markers or events and going through all of them, against the same
-// with 10,000. A reader that grows in proportion stays near 10.
+// with 10,000 (SON waveform blocks: 65,000 against 6,500, since a channel's block count is
+// 16 bits). A reader that grows in proportion stays near 10.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -49,9 +50,10 @@ class Files {
 
 // The larger run against the smaller, each of a recording made by make(count).
 void CompareSizes(Bench& bench, const std::function<std::unique_ptr<Files>(int)>& make,
-                  const std::function<void(const std::wstring&)>& walk) {
-  const std::unique_ptr<Files> small = make(kSmall);
-  const std::unique_ptr<Files> large = make(kLarge);
+                  const std::function<void(const std::wstring&)>& walk, int smaller = kSmall,
+                  int larger = kLarge) {
+  const std::unique_ptr<Files> small = make(smaller);
+  const std::unique_ptr<Files> large = make(larger);
   bench.Compare([&] { walk(large->Path()); }, [&] { walk(small->Path()); });
 }
 
@@ -239,6 +241,57 @@ const BenchRegistration kSonEvents{
             std::vector<double> seconds(static_cast<std::size_t>(events));
             BenchRequire(reader.GetEventTimes(0, 0, seconds.data(), events) == 0, "SON events");
           });
+    }};
+
+// A SON waveform channel of blocks of 512 bytes (246 samples each), one block after another or
+// each block a segment of its own. Its blocks on disk are at most 65,535.
+constexpr int kSonSmallBlocks = 6500;
+constexpr int kSonLargeBlocks = 65000;
+constexpr int kSonBlockSamples = 246;
+
+std::unique_ptr<Files> SonWaveformBlocks(int blocks, bool gaps) {
+  SonFileBuilder builder(7);
+  builder.Channel(0, kSonAdc);
+  const std::vector<std::int16_t> samples(kSonBlockSamples, 7);
+  const int apart = gaps ? kSonBlockSamples + 1 : kSonBlockSamples;
+  for (int b = 0; b < blocks; ++b) builder.AddSamples(0, b * apart, samples);
+  auto files = std::make_unique<Files>(".smr");
+  files->File().Write(builder.Build());
+  return files;
+}
+
+// Opens the file, which finds the segments from the block heads, and reads every segment in
+// runs of 65,536 samples as the import does.
+void ReadSonSegments(const std::wstring& path) {
+  SONReader reader;
+  BenchRequire(reader.Open(Narrow(path).c_str()) == 0, "SON open");
+  int segments = 0;
+  reader.GetSegmentCount(0, &segments);
+  std::vector<float> values(65536);
+  for (int s = 0; s < segments; ++s) {
+    double start = 0;
+    int samples = 0;
+    reader.GetSegmentInfo(0, s, &start, &samples);
+    for (int first = 0; first < samples; first += 65536) {
+      const int n = std::min(65536, samples - first);
+      BenchRequire(reader.GetSegmentSamples(0, s, first, n, values.data()) == 0, "SON segment");
+    }
+  }
+}
+
+const BenchRegistration kSonBlocks{
+    "SON reader, 65,000 waveform blocks against 6,500", 12.0, [](Bench& bench) {
+      CompareSizes(
+          bench, [](int blocks) { return SonWaveformBlocks(blocks, false); }, ReadSonSegments,
+          kSonSmallBlocks, kSonLargeBlocks);
+    }};
+
+// Each segment is found by a search of the channel's lookup table and a walk of its chain.
+const BenchRegistration kSonSegments{
+    "SON reader, 65,000 one-block segments against 6,500", 12.0, [](Bench& bench) {
+      CompareSizes(
+          bench, [](int blocks) { return SonWaveformBlocks(blocks, true); }, ReadSonSegments,
+          kSonSmallBlocks, kSonLargeBlocks);
     }};
 
 }  // namespace

@@ -224,11 +224,14 @@ std::unique_ptr<Recording> MakePulse(int traces, int samples) {
   return made;
 }
 
-// Segments of one waveform channel, apart by gaps.
+// Segments of one waveform channel, apart by gaps, in blocks of 8 KiB; where those would be more
+// than the 65,535 that a channel's header counts (the file of 1 GiB), in blocks of 32 KiB.
 std::unique_ptr<Recording> MakeSon(int traces, int samples) {
   SonFileBuilder builder(3);
   SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
   adc.blockSize = 8192;
+  const std::int64_t perBlock = (adc.blockSize - 20) / 2;
+  if (std::int64_t(traces) * ((samples + perBlock - 1) / perBlock) > 0xFFFF) adc.blockSize = 32768;
   std::vector<std::int16_t> values(std::size_t(samples), 0);
   for (int i = 0; i < samples; ++i) values[std::size_t(i)] = Sample(i);
   for (int s = 0; s < traces; ++s) builder.AddSamples(0, s * (samples + 1000), values);

@@ -1,9 +1,10 @@
 // The tree files of the set-based recordings: a header that fixes the byte order and the size
 // of every level's records, then the records depth first, each followed by its child count.
 //
-//   0   4          magic "Tree": stored as "eerT" the numbers are little-endian, as "Tree"
-//   big-endian 4   4          level count 8   4 x levels the byte length of every record of each
-//   level, root level first
+//   offset  size        field
+//   0       4           magic: "eerT" when the numbers are little-endian, "Tree" when big-endian
+//   4       4           level count
+//   8       4 x levels  the byte length of every record of each level, root level first
 //
 // Each record is followed by a 32-bit count of its children, which follow at once. The records
 // of the last level carry a count too, which is stepped over unread.

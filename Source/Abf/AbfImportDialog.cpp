@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "Common/SystemText.h"
 #include "Common/Text.h"
 #include "Common/Truncate.h"
 #include "Dialogs/Help.h"
@@ -127,10 +126,7 @@ class ABFDialog final : public ImportDialog {
     }
     std::uint64_t fileTime = 0;
     ABFGetFileTime(h, &fileTime);
-    wchar_t created[256];
-    FileTimeToText(std::uint32_t(fileTime), std::uint32_t(fileTime >> 32), created, 256);
-    if (const SystemError failed =
-            AddListLine(Window(), kABFInfoList, std::wstring(L"Created: ") + created)) {
+    if (const SystemError failed = AddCreatedLine(Window(), kABFInfoList, fileTime)) {
       return failed;
     }
     char creator[17] = "";

@@ -39,6 +39,13 @@ SystemError AddNarrowListLine(HWND dialog, int listId, std::string_view line) {
   return Refused(result) ? ListFailure() : 0;
 }
 
+SystemError AddCreatedLine(HWND dialog, int listId, std::uint64_t fileTime) {
+  wchar_t when[kListLineSize] = {};
+  FileTimeToText(static_cast<std::uint32_t>(fileTime), static_cast<std::uint32_t>(fileTime >> 32),
+                 when, kListLineSize);
+  return AddListLine(dialog, listId, std::wstring(L"Created: ") + when);
+}
+
 void SetListExtentToWidest(HWND dialog, int listId) {
   HWND list = GetDlgItem(dialog, listId);
   if (list == nullptr) return;

@@ -2,6 +2,7 @@
 // wide form that the system takes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ inline constexpr int kListLineSize = 256;
 SystemError AddListLine(HWND dialog, int listId, std::wstring_view line);
 // Adds a line of 8-bit text with the narrow call.
 SystemError AddNarrowListLine(HWND dialog, int listId, std::string_view line);
+// Adds the line "Created: " and a file time (100 ns steps since 1601) in the user's date and time
+// format, as the information lists show when a recording was made.
+SystemError AddCreatedLine(HWND dialog, int listId, std::uint64_t fileTime);
 // Lets the list scroll horizontally as far as its widest line.
 void SetListExtentToWidest(HWND dialog, int listId);
 // Selects one item of a list; 0 or the system's last error code.

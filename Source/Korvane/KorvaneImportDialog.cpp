@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "Common/SystemText.h"
 #include "Common/Text.h"
 #include "Common/Truncate.h"
 #include "Dialogs/RememberedSettings.h"
@@ -178,11 +177,7 @@ SystemError KorvaneDialog::FillKorvaneInfoList() {
   }
   std::uint64_t created = 0;
   KorvaneGetCreationTime(r_.handle, &created);
-  wchar_t when[kTextSize];
-  FileTimeToText(static_cast<std::uint32_t>(created), static_cast<std::uint32_t>(created >> 32),
-                 when, kTextSize);
-  if (const SystemError failed =
-          AddListLine(Dialog(), kKorvaneInfoList, std::wstring(L"Created: ") + when)) {
+  if (const SystemError failed = AddCreatedLine(Dialog(), kKorvaneInfoList, created)) {
     return failed;
   }
   const int microseconds = TruncateToInt32(r_.section.sampleInterval * 1000000.0 + 0.5);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Common/SystemText.h"
 #include "Common/Text.h"
 #include "Common/Truncate.h"
 #include "Dialogs/Help.h"
@@ -53,10 +52,7 @@ class PatchMasterDialog final : public SeriesImportDialog {
     }
     std::uint64_t created = 0;
     reader_.GetCreationTime(&created);
-    wchar_t when[128] = {};
-    FileTimeToText(static_cast<std::uint32_t>(created), static_cast<std::uint32_t>(created >> 32),
-                   when, 128);
-    return AddListLine(Window(), kSeriesInfoList, std::wstring(L"Created: ") + when);
+    return AddCreatedLine(Window(), kSeriesInfoList, created);
   }
 
   int GroupCount() override {

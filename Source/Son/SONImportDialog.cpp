@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 
-#include "Common/SystemText.h"
 #include "Common/Text.h"
 #include "Common/Truncate.h"
 #include "Dialogs/DialogLists.h"
@@ -146,13 +145,7 @@ SystemError SONDialog::FillSONInfoList() {
   std::uint64_t created = 0;
   Reader().GetCreationTime(&created);
   if (created != 0) {
-    wchar_t when[256];
-    FileTimeToText(static_cast<std::uint32_t>(created), static_cast<std::uint32_t>(created >> 32),
-                   when, 256);
-    if (const SystemError failed =
-            AddListLine(dialog, kInfoList, L"Created: " + std::wstring(when))) {
-      return failed;
-    }
+    if (const SystemError failed = AddCreatedLine(dialog, kInfoList, created)) return failed;
   }
   SetListExtentToWidest(dialog, kInfoList);
   return 0;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "Common/SampleFormat.h"
+
 void ByteWriter::Reserve(std::size_t end) {
   if (bytes_.size() < end) bytes_.resize(end, 0);
 }
@@ -28,6 +30,15 @@ ByteWriter& ByteWriter::PutFloat32(std::size_t offset, float value) {
 
 ByteWriter& ByteWriter::PutFloat64(std::size_t offset, double value) {
   return PutUnsigned(offset, std::bit_cast<std::uint64_t>(value), 8);
+}
+
+std::size_t ByteWriter::PutSample(std::size_t offset, std::int32_t format, double value) {
+  switch (format) {
+    case kSampleInt16: PutInt16(offset, static_cast<std::int16_t>(value)); return 2;
+    case kSampleInt32: PutInt32(offset, static_cast<std::int32_t>(value)); return 4;
+    case kSampleFloat32: PutFloat32(offset, static_cast<float>(value)); return 4;
+    default: PutFloat64(offset, value); return 8;
+  }
 }
 
 ByteWriter& ByteWriter::PutText(std::size_t offset, std::string_view text, std::size_t length) {

@@ -35,6 +35,9 @@ class ByteWriter {
   }
   ByteWriter& PutFloat32(std::size_t offset, float value);
   ByteWriter& PutFloat64(std::size_t offset, double value);
+  // A stored sample number in one of the sample formats of Common/SampleFormat.h (a code of no
+  // format writes a 64-bit float); returns the bytes written.
+  std::size_t PutSample(std::size_t offset, std::int32_t format, double value);
   // The text's bytes, NUL-padded to the field's length (cut when longer).
   ByteWriter& PutText(std::size_t offset, std::string_view text, std::size_t length);
   ByteWriter& PutBytes(std::size_t offset, const void* data, std::size_t count);

@@ -2,40 +2,13 @@
 
 #include "Builders/ByteWriter.h"
 #include "Builders/TempFile.h"
+#include "Builders/TreeOut.h"
 
 namespace pmbuild {
 
 namespace {
 
 constexpr std::size_t kBundleHeader = 256;
-
-// Lays records depth first, each followed by its child count.
-class TreeOut {
- public:
-  TreeOut(ByteOrder order, const std::int32_t* levels, int count) : out_(order), order_(order) {
-    out_.PutBytes(0, order == ByteOrder::kLittle ? "eerT" : "Tree", 4);
-    out_.PutInt32(4, count);
-    for (int i = 0; i < count; ++i) out_.PutInt32(8 + 4 * static_cast<std::size_t>(i), levels[i]);
-    at_ = 8 + 4 * static_cast<std::size_t>(count);
-  }
-  // A record of the given size filled by fill(writer, start), then its child count.
-  template <typename Fill>
-  void Record(std::int32_t size, std::int32_t children, Fill fill) {
-    ByteWriter record(order_);
-    fill(record);
-    record.Resize(static_cast<std::size_t>(size));
-    out_.PutBytes(at_, record.Bytes().data(), record.Size());
-    at_ += static_cast<std::size_t>(size);
-    out_.PutInt32(at_, children);
-    at_ += 4;
-  }
-  std::vector<std::uint8_t> Bytes() { return out_.Bytes(); }
-
- private:
-  ByteWriter out_;
-  ByteOrder order_;
-  std::size_t at_ = 0;
-};
 
 }  // namespace
 
@@ -44,56 +17,34 @@ std::uint32_t FileSet::AddSamples(const std::vector<double>& stored, std::int8_t
   const auto position = static_cast<std::uint32_t>(samples.size());
   ByteWriter writer(sampleOrder);
   std::size_t at = 0;
-  for (const double value : stored) {
-    switch (format) {
-      case 0:
-        writer.PutInt16(at, static_cast<std::int16_t>(value));
-        at += 2;
-        break;
-      case 1:
-        writer.PutInt32(at, static_cast<std::int32_t>(value));
-        at += 4;
-        break;
-      case 2:
-        writer.PutFloat32(at, static_cast<float>(value));
-        at += 4;
-        break;
-      default:
-        writer.PutFloat64(at, value);
-        at += 8;
-        break;
-    }
-  }
+  for (const double value : stored) at += writer.PutSample(at, format, value);
   samples.insert(samples.end(), writer.Bytes().begin(), writer.Bytes().end());
   return position;
 }
 
 std::vector<std::uint8_t> PulTree(const FileSet& set, std::uint32_t dataBase) {
   TreeOut tree(set.order, set.pulLevels.data(), 5);
-  tree.Record(set.pulLevels[0], static_cast<std::int32_t>(set.groups.size()), [&](ByteWriter& r) {
+  tree.Record(set.pulLevels[0], set.groups.size(), [&](ByteWriter& r) {
     r.PutInt32(0, set.version).PutText(8, set.versionName, 32).PutText(120, set.rootText, 400);
     r.PutFloat64(520, set.startTime);
   });
   for (const Group& group : set.groups) {
-    tree.Record(set.pulLevels[1], static_cast<std::int32_t>(group.series.size()),
-                [&](ByteWriter& r) {
-                  r.PutText(4, group.label, 32).PutText(36, group.text, 80);
-                  r.PutInt32(116, group.value);
-                });
+    tree.Record(set.pulLevels[1], group.series.size(), [&](ByteWriter& r) {
+      r.PutText(4, group.label, 32).PutText(36, group.text, 80);
+      r.PutInt32(116, group.value);
+    });
     for (const Series& series : group.series) {
-      tree.Record(set.pulLevels[2], static_cast<std::int32_t>(series.sweeps.size()),
-                  [&](ByteWriter& r) {
-                    r.PutText(36, series.text, 80).PutFloat64(136, series.time);
-                    r.PutText(872, series.comment, 80);
-                  });
+      tree.Record(set.pulLevels[2], series.sweeps.size(), [&](ByteWriter& r) {
+        r.PutText(36, series.text, 80).PutFloat64(136, series.time);
+        r.PutText(872, series.comment, 80);
+      });
       for (const Sweep& sweep : series.sweeps) {
-        tree.Record(set.pulLevels[3], static_cast<std::int32_t>(sweep.traces.size()),
-                    [&](ByteWriter& r) {
-                      r.PutText(4, sweep.label, 32).PutInt32(40, sweep.stimulation);
-                      r.PutInt32(44, sweep.stimulusSweep).PutFloat64(48, sweep.time);
-                      r.PutInt32(104, sweep.internalSolution);
-                      r.PutInt32(108, sweep.externalSolution);
-                    });
+        tree.Record(set.pulLevels[3], sweep.traces.size(), [&](ByteWriter& r) {
+          r.PutText(4, sweep.label, 32).PutInt32(40, sweep.stimulation);
+          r.PutInt32(44, sweep.stimulusSweep).PutFloat64(48, sweep.time);
+          r.PutInt32(104, sweep.internalSolution);
+          r.PutInt32(108, sweep.externalSolution);
+        });
         for (const Trace& trace : sweep.traces) {
           tree.Record(set.pulLevels[4], 0, [&](ByteWriter& r) {
             r.PutInt32(0, trace.flags).PutText(4, trace.label, 32).PutInt32(36, trace.number);
@@ -111,34 +62,30 @@ std::vector<std::uint8_t> PulTree(const FileSet& set, std::uint32_t dataBase) {
 
 std::vector<std::uint8_t> PgfTree(const FileSet& set) {
   TreeOut tree(set.order, set.pgfLevels.data(), 4);
-  tree.Record(set.pgfLevels[0], static_cast<std::int32_t>(set.stimulations.size()),
-              [&](ByteWriter& r) {
-                r.PutInt32(0, set.pgfVersion);
-                for (std::size_t i = 0; i < 10; ++i) r.PutFloat64(48 + 8 * i, set.parameters[i]);
-              });
+  tree.Record(set.pgfLevels[0], set.stimulations.size(), [&](ByteWriter& r) {
+    r.PutInt32(0, set.pgfVersion);
+    for (std::size_t i = 0; i < 10; ++i) r.PutFloat64(48 + 8 * i, set.parameters[i]);
+  });
   for (const Stimulation& stimulation : set.stimulations) {
-    tree.Record(
-        set.pgfLevels[1], static_cast<std::int32_t>(stimulation.channels.size()),
-        [&](ByteWriter& r) {
-          r.PutText(4, stimulation.label, 32).PutInt32(100, stimulation.dataStartSegment);
-          r.PutFloat64(104, stimulation.dataStartTime).PutFloat64(112, stimulation.interval);
-          r.PutInt32(144, stimulation.sweepCount);
-          r.PutUInt8(166, static_cast<std::uint8_t>(stimulation.rampRate));
-        });
+    tree.Record(set.pgfLevels[1], stimulation.channels.size(), [&](ByteWriter& r) {
+      r.PutText(4, stimulation.label, 32).PutInt32(100, stimulation.dataStartSegment);
+      r.PutFloat64(104, stimulation.dataStartTime).PutFloat64(112, stimulation.interval);
+      r.PutInt32(144, stimulation.sweepCount);
+      r.PutUInt8(166, static_cast<std::uint8_t>(stimulation.rampRate));
+    });
     for (const Channel& channel : stimulation.channels) {
-      tree.Record(set.pgfLevels[2], static_cast<std::int32_t>(channel.segments.size()),
-                  [&](ByteWriter& r) {
-                    r.PutInt32(4, channel.linked).PutInt32(8, channel.compression);
-                    r.PutText(12, channel.adUnit, 8).PutInt16(20, channel.adNumber);
-                    r.PutUInt8(22, channel.ad ? 1 : 0).PutUInt8(23, channel.ad ? 1 : 0);
-                    r.PutUInt8(24, static_cast<std::uint8_t>(channel.leakMode));
-                    r.PutUInt8(27, static_cast<std::uint8_t>(channel.carryOver));
-                    r.PutInt16(28, channel.daNumber).PutUInt8(30, channel.da ? 1 : 0);
-                    r.PutText(40, channel.daUnit, 8).PutFloat64(48, channel.holding);
-                    r.PutInt16(76, channel.stimulusFlags).PutInt16(78, channel.compressionMode);
-                    r.PutInt32(80, channel.compressionSkip);
-                    r.PutFloat64(96, channel.sineCycle).PutFloat64(104, channel.sineAmplitude);
-                  });
+      tree.Record(set.pgfLevels[2], channel.segments.size(), [&](ByteWriter& r) {
+        r.PutInt32(4, channel.linked).PutInt32(8, channel.compression);
+        r.PutText(12, channel.adUnit, 8).PutInt16(20, channel.adNumber);
+        r.PutUInt8(22, channel.ad ? 1 : 0).PutUInt8(23, channel.ad ? 1 : 0);
+        r.PutUInt8(24, static_cast<std::uint8_t>(channel.leakMode));
+        r.PutUInt8(27, static_cast<std::uint8_t>(channel.carryOver));
+        r.PutInt16(28, channel.daNumber).PutUInt8(30, channel.da ? 1 : 0);
+        r.PutText(40, channel.daUnit, 8).PutFloat64(48, channel.holding);
+        r.PutInt16(76, channel.stimulusFlags).PutInt16(78, channel.compressionMode);
+        r.PutInt32(80, channel.compressionSkip);
+        r.PutFloat64(96, channel.sineCycle).PutFloat64(104, channel.sineAmplitude);
+      });
       for (const Segment& segment : channel.segments) {
         tree.Record(set.pgfLevels[3], 0, [&](ByteWriter& r) {
           r.PutUInt8(4, static_cast<std::uint8_t>(segment.segmentClass));

@@ -2,65 +2,16 @@
 
 #include "Builders/ByteWriter.h"
 #include "Builders/TempFile.h"
+#include "Builders/TreeOut.h"
 
 namespace pulsebuild {
-
-namespace {
-
-// Lays records depth first, each followed by its child count.
-class TreeOut {
- public:
-  TreeOut(ByteOrder order, const std::int32_t* levels, int count) : out_(order), order_(order) {
-    out_.PutBytes(0, order == ByteOrder::kLittle ? "eerT" : "Tree", 4);
-    out_.PutInt32(4, count);
-    for (int i = 0; i < count; ++i) out_.PutInt32(8 + 4 * static_cast<std::size_t>(i), levels[i]);
-    at_ = 8 + 4 * static_cast<std::size_t>(count);
-  }
-  template <typename Fill>
-  void Record(std::int32_t size, std::size_t children, Fill fill) {
-    ByteWriter record(order_);
-    fill(record);
-    record.Resize(static_cast<std::size_t>(size));
-    out_.PutBytes(at_, record.Bytes().data(), record.Size());
-    at_ += static_cast<std::size_t>(size);
-    out_.PutInt32(at_, static_cast<std::int32_t>(children));
-    at_ += 4;
-  }
-  std::vector<std::uint8_t> Bytes() { return out_.Bytes(); }
-
- private:
-  ByteWriter out_;
-  ByteOrder order_;
-  std::size_t at_ = 0;
-};
-
-}  // namespace
 
 void FileSet::AddSweepData(Sweep& sweep, const std::vector<std::vector<double>>& traces) {
   sweep.dataOffset = static_cast<std::uint32_t>(samples.size());
   ByteWriter writer((sweep.flags & 16) != 0 ? ByteOrder::kLittle : ByteOrder::kBig);
   std::size_t at = 0;
   for (const std::vector<double>& trace : traces) {
-    for (const double value : trace) {
-      switch (sweep.format) {
-        case 0:
-          writer.PutInt16(at, static_cast<std::int16_t>(value));
-          at += 2;
-          break;
-        case 1:
-          writer.PutInt32(at, static_cast<std::int32_t>(value));
-          at += 4;
-          break;
-        case 2:
-          writer.PutFloat32(at, static_cast<float>(value));
-          at += 4;
-          break;
-        default:
-          writer.PutFloat64(at, value);
-          at += 8;
-          break;
-      }
-    }
+    for (const double value : trace) at += writer.PutSample(at, sweep.format, value);
   }
   samples.insert(samples.end(), writer.Bytes().begin(), writer.Bytes().end());
 }

@@ -18,32 +18,22 @@ class PatchMasterValueReader {
   ~PatchMasterValueReader() = default;
 };
 
-// Numbers as stored (little-endian).
-class PatchMasterValueReaderReturn final : public PatchMasterValueReader {
+// Numbers in one byte order, read through the byte view.
+template <ByteOrder kOrder>
+class PatchMasterOrderedValueReader final : public PatchMasterValueReader {
  public:
   std::int16_t ReadInt16(const void* bytes) const override { return View(bytes, 2).Int16(0); }
   std::int32_t ReadInt32(const void* bytes) const override { return View(bytes, 4).Int32(0); }
   double ReadFloat32(const void* bytes) const override { return View(bytes, 4).Float32(0); }
   double ReadFloat64(const void* bytes) const override { return View(bytes, 8).Float64(0); }
-  ByteOrder Order() const override { return ByteOrder::kLittle; }
+  ByteOrder Order() const override { return kOrder; }
 
  private:
   static ByteView View(const void* bytes, std::size_t size) {
-    return ByteView(bytes, size, ByteOrder::kLittle);
+    return ByteView(bytes, size, kOrder);
   }
 };
 
-// Numbers with their bytes reversed (big-endian).
-class PatchMasterValueReaderSwap final : public PatchMasterValueReader {
- public:
-  std::int16_t ReadInt16(const void* bytes) const override { return View(bytes, 2).Int16(0); }
-  std::int32_t ReadInt32(const void* bytes) const override { return View(bytes, 4).Int32(0); }
-  double ReadFloat32(const void* bytes) const override { return View(bytes, 4).Float32(0); }
-  double ReadFloat64(const void* bytes) const override { return View(bytes, 8).Float64(0); }
-  ByteOrder Order() const override { return ByteOrder::kBig; }
-
- private:
-  static ByteView View(const void* bytes, std::size_t size) {
-    return ByteView(bytes, size, ByteOrder::kBig);
-  }
-};
+// Numbers as stored (little-endian), and with their bytes reversed (big-endian).
+using PatchMasterValueReaderReturn = PatchMasterOrderedValueReader<ByteOrder::kLittle>;
+using PatchMasterValueReaderSwap = PatchMasterOrderedValueReader<ByteOrder::kBig>;

@@ -8,29 +8,6 @@
 
 #include <oleauto.h>
 
-// A system string (BSTR).
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const wchar_t* text) : value_(SysAllocString(text)) {}
-  Bstr(const wchar_t* text, unsigned length) : value_(SysAllocStringLen(text, length)) {}
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  Bstr(Bstr&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-  Bstr& operator=(Bstr&& other) noexcept {
-    std::swap(value_, other.value_);
-    return *this;
-  }
-  ~Bstr() { SysFreeString(value_); }
-
-  BSTR Get() const { return value_; }
-  // Gives the string away, for a VARIANT that will free it.
-  BSTR Release() { return std::exchange(value_, nullptr); }
-
- private:
-  BSTR value_ = nullptr;
-};
-
 // A VARIANT, cleared (freeing its string, array or object reference) when it ends.
 class Variant {
  public:
@@ -98,30 +75,6 @@ class ArrayDataLock {
   SAFEARRAY* array_;
   void* data_ = nullptr;
   HRESULT result_;
-};
-
-// One reference to an automation object, released when it ends.
-class DispatchRef {
- public:
-  DispatchRef() = default;
-  // Takes over a reference that the caller already holds.
-  explicit DispatchRef(IDispatch* object) : object_(object) {}
-  DispatchRef(const DispatchRef&) = delete;
-  DispatchRef& operator=(const DispatchRef&) = delete;
-  DispatchRef(DispatchRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  DispatchRef& operator=(DispatchRef&& other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-  }
-  ~DispatchRef() {
-    if (object_ != nullptr) object_->Release();
-  }
-
-  IDispatch* Get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
- private:
-  IDispatch* object_ = nullptr;
 };
 
 // Shows the wait cursor while a long write runs and the arrow cursor when it ends.

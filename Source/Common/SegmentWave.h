@@ -16,8 +16,6 @@ class SegmentWave {
   SegmentWave(double period, double interval, double amplitude)
       : period_(TruncateToInt32(period / interval + 0.5)), amplitude_(amplitude) {}
 
-  std::int32_t Period() const { return period_; }
-
   // The wave at a sample position within its segment; a period below one sample has none.
   double At(WaveShape shape, std::int64_t position) const {
     if (period_ < 1) return 0.0;

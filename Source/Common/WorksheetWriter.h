@@ -75,8 +75,6 @@ class SheetColumns {
   SheetColumns(IDispatch* sheet, StatusText readerText);
 
   int Column() const { return column_; }
-  // Leaves the current column as it is and moves on.
-  void Skip() { ++column_; }
 
   // A column of rows values, filled and written block by block.
   int AppendColumn(std::int64_t rows, const BlockFill<double>& fill,

@@ -8,9 +8,11 @@
 #include "Abf/AbfImportDialog.h"
 #include "Builders/AbfBuilder.h"
 #include "Builders/TempFile.h"
+#include "Common/Settings.h"
 #include "Common/Windows.h"
 #include "Dialogs/SectionDialog.h"
 #include "Excel/LibraryExport.h"
+#include "Excel/StoredSettings.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 
@@ -22,40 +24,13 @@ int Import(HostWorksheet& sheet) {
   return status;
 }
 
-constexpr const wchar_t* kSettingsKey = L"Software\\Velmora\\Tarnivelle";
-const wchar_t* const kSettingNames[] = {L"ABFSignature",      L"ABFSectionStart", L"ABFSectionEnd",
-                                        L"ABFSectionEnabled", L"ABFData",         L"ABFTime",
-                                        L"ABFStimulus0",      L"ABFStimulus1",    L"ABFTags"};
-
 void ClearABFSettings() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
-    return;
-  }
-  for (const wchar_t* name : kSettingNames) RegDeleteValueW(key, name);
-  RegCloseKey(key);
+  DeleteStoredSettings({L"ABFSignature", L"ABFSectionStart", L"ABFSectionEnd", L"ABFSectionEnabled",
+                        L"ABFData", L"ABFTime", L"ABFStimulus0", L"ABFStimulus1", L"ABFTags"});
 }
 
-void StoreSetting(const wchar_t* name, const std::wstring& value) {
-  HKEY key = nullptr;
-  REQUIRE(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                          &key, nullptr) == ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 (static_cast<DWORD>(value.size()) + 1) * DWORD{sizeof(wchar_t)});
-  RegCloseKey(key);
-}
-
-std::wstring StoredSetting(const wchar_t* name) {
-  wchar_t value[256] = {};
-  DWORD size = sizeof value - sizeof(wchar_t);
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-    return L"(none)";
-  }
-  const LONG result =
-      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS ? value : L"(none)";
+void StoreSetting(const wchar_t* name, const wchar_t* value) {
+  REQUIRE(WriteUserSetting(name, value) == 1);
 }
 
 constexpr double kStep = 10.0 / 32768.0;

@@ -16,6 +16,7 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "LibraryExport.h"
+#include "StoredSettings.h"
 
 extern "C" int __stdcall XLABFFileLoad(IDispatch** sheet);
 extern "C" int __stdcall XLATFFileLoad(IDispatch** sheet);

@@ -12,6 +12,7 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "LibraryExport.h"
+#include "StoredSettings.h"
 
 namespace {
 
@@ -21,30 +22,7 @@ int Import(HostWorksheet& sheet) {
   return status;
 }
 
-constexpr const wchar_t* kSettingsKey = L"Software\\Velmora\\Tarnivelle";
-
-void ClearATFSettings() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
-    return;
-  }
-  RegDeleteValueW(key, L"ATFBlankReplacement");
-  RegDeleteValueW(key, L"ATFErrorReplacement");
-  RegCloseKey(key);
-}
-
-std::wstring StoredSetting(const wchar_t* name) {
-  wchar_t value[256] = {};
-  DWORD size = sizeof value - sizeof(wchar_t);
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-    return L"(none)";
-  }
-  const LONG result =
-      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS ? value : L"(none)";
-}
+void ClearATFSettings() { DeleteStoredSettings({L"ATFBlankReplacement", L"ATFErrorReplacement"}); }
 
 // The text of 8-bit bytes in the system's code page, as the library converts it.
 std::wstring Ansi(const char* text) {

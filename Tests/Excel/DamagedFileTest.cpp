@@ -15,6 +15,7 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "LibraryExport.h"
+#include "StoredSettings.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "LibraryExport.h"
 
-#include "Common/Settings.h"
-
 int CallLibraryExport(const char* exportName, HostWorksheet& sheet) {
   static HMODULE library = [] {
     wchar_t path[MAX_PATH] = {};
@@ -18,5 +16,3 @@ int CallLibraryExport(const char* exportName, HostWorksheet& sheet) {
   IDispatch* variable = &sheet;
   return load(&variable);
 }
-
-void ForgetRememberedChoices(const wchar_t* signatureName) { WriteUserSetting(signatureName, L""); }

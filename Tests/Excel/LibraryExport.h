@@ -9,6 +9,3 @@
 
 // The export's result; -999 when the library or the export cannot be found.
 int CallLibraryExport(const char* exportName, HostWorksheet& sheet);
-
-// Forgets a format's remembered dialog choices, so that each test starts from the defaults.
-void ForgetRememberedChoices(const wchar_t* signatureName);

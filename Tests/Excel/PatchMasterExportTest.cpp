@@ -8,6 +8,7 @@
 #include "Dialogs/SeriesImportDialog.h"
 #include "Host/DialogDriver.h"
 #include "LibraryExport.h"
+#include "StoredSettings.h"
 
 using namespace pmbuild;
 

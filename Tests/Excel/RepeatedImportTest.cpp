@@ -16,6 +16,7 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "LibraryExport.h"
+#include "StoredSettings.h"
 
 namespace {
 

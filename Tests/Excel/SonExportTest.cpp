@@ -15,6 +15,7 @@
 #include "Host/HostWorksheet.h"
 #include "LibraryExport.h"
 #include "Son/Filing/SonFormat.h"
+#include "StoredSettings.h"
 
 namespace {
 
@@ -111,14 +112,7 @@ std::vector<std::uint8_t> EveryKindFile() {
 }
 
 // The remembered choices are applied to a file of the same signature; each test starts afresh.
-void ForgetChoices() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Velmora\\Tarnivelle", 0, KEY_SET_VALUE, &key) ==
-      ERROR_SUCCESS) {
-    RegDeleteValueW(key, L"SONSignature");
-    RegCloseKey(key);
-  }
-}
+void ForgetChoices() { DeleteStoredSettings({L"SONSignature"}); }
 
 struct Import {
   HostWorksheet sheet;

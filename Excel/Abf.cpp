@@ -127,6 +127,11 @@ class ABFRoad final : public ImportRoad {
   std::wstring StatusText(int status) override { return ABFStatusText(request_.reader, status); }
   SystemError RunDialog() override { return ABFImportDialog(request_); }
   bool Cancelled() const override { return request_.cancelled != 0; }
+  // Without its sweeps and channels the writers would import less than was chosen, and say
+  // nothing of it.
+  bool SelectionsAllocated() const override {
+    return request_.channels.Stored() && request_.sweeps.Stored();
+  }
   int Write() override {
     SheetColumns sheet(request_.worksheet,
                        [this](int status) { return ABFStatusText(request_.reader, status); });

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Host/HostSide.h"
+
 namespace {
 
 // The file-open dialog's name box: a combo box in the explorer style, an edit in the old one.
@@ -150,6 +152,7 @@ void CALLBACK DialogDriver::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 void DialogDriver::Tick() {
   if (ticking_) return;
+  const HostSide host;
   ticking_ = true;
   HWND front = FrontDialog();
   if (front != nullptr && failures_.empty() && GetTickCount() - started_ > timeLimitMs_) {
@@ -161,6 +164,8 @@ void DialogDriver::Tick() {
     // After a failure every window is cancelled, front first, until the test's call returns.
     if (IsMessageBoxWindow(front)) {
       messageBoxes_.push_back({WindowText(front), ControlText(front, kMessageBoxText), false});
+    } else {
+      cancelledWindows_.push_back(WindowText(front));
     }
     PostCommand(front, GetDlgItem(front, IDCANCEL), IDCANCEL, BN_CLICKED);
   } else if (front != nullptr) {

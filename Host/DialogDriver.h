@@ -75,6 +75,9 @@ class DialogDriver {
   // Every failure on its own line, for a test's message.
   std::string FailureText() const;
   const std::vector<SeenMessageBox>& MessageBoxes() const { return messageBoxes_; }
+  // The captions of the windows other than message boxes that were still open after a failure,
+  // which the driver cancelled.
+  const std::vector<std::wstring>& CancelledWindows() const { return cancelledWindows_; }
 
  private:
   enum class Target { kFileDialog, kMessageBox, kOwnDialog };
@@ -98,6 +101,7 @@ class DialogDriver {
   std::size_t next_ = 0;
   std::vector<std::wstring> failures_;
   std::vector<SeenMessageBox> messageBoxes_;
+  std::vector<std::wstring> cancelledWindows_;
   UINT_PTR timer_ = 0;
   DWORD started_ = 0;
   DWORD timeLimitMs_;

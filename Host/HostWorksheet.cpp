@@ -9,6 +9,7 @@
 
 #include "Common/Text.h"
 #include "Common/WorksheetWriter.h"
+#include "Host/HostSide.h"
 
 #include <oleauto.h>
 
@@ -109,6 +110,7 @@ class HostRange : public IDispatch {
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
+    const HostSide host;
     HRESULT code = S_OK;
     const HostFault* fault = nullptr;
     if (sheet_->Failing(&code, nullptr, &fault)) return code;
@@ -123,6 +125,7 @@ class HostRange : public IDispatch {
   // A put gives no result, so the result VARIANT is left as it is.
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
                                    VARIANT*, EXCEPINFO* exception, UINT*) override {
+    const HostSide host;
     HRESULT code = S_OK;
     const HostFault* fault = nullptr;
     if (sheet_->Failing(&code, exception, &fault)) return code;
@@ -223,6 +226,7 @@ HRESULT HostWorksheet::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 }
 
 HRESULT HostWorksheet::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  const HostSide host;
   HRESULT code = S_OK;
   const HostFault* fault = nullptr;
   if (Failing(&code, nullptr, &fault)) return code;
@@ -237,6 +241,7 @@ HRESULT HostWorksheet::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, 
 
 HRESULT HostWorksheet::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
                               VARIANT* result, EXCEPINFO* exception, UINT*) {
+  const HostSide host;
   HRESULT code = S_OK;
   const HostFault* fault = nullptr;
   if (Failing(&code, exception, &fault)) {

@@ -236,8 +236,8 @@ class ABFDialog final : public ImportDialog {
     request_.stimulus = Checked(kABFStimulusBox) ? 1 : 0;
     request_.stimulus2 = Checked(kABFStimulus2Box) ? 1 : 0;
     request_.tags = Checked(kABFTagsButton) ? 1 : 0;
-    request_.channels = ReadListSelection(Window(), kABFChannelList);
-    request_.sweeps = ReadListSelection(Window(), kABFSweepList);
+    request_.channels = ReadList(kABFChannelList);
+    request_.sweeps = ReadList(kABFSweepList);
   }
 
   bool IsImportReady() override {

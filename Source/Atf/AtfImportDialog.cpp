@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Common/Text.h"
+#include "Common/WorksheetWriter.h"
 #include "Dialogs/DialogProperty.h"
 #include "Dialogs/Help.h"
 #include "Dialogs/RememberedSettings.h"
@@ -154,8 +155,17 @@ INT_PTR CALLBACK ATFImportDialogProc(HWND dialog, UINT message, WPARAM wParam, L
   try {
     return HandleATFMessage(dialog, message, wParam, lParam);
   } catch (...) {
-    // Only an allocation can fail here; the dialog stays as it was.
-    return FALSE;
+    // Only an allocation can fail here. A dialog half set up, or one whose choices cannot be
+    // read, imports nothing: it says so and ends as cancelled.
+    auto* part = message == WM_INITDIALOG
+                     ? InitDialogRequest<ATFImportDialogPart>(lParam)
+                     : static_cast<ATFImportDialogPart*>(GetDialogRequest(dialog));
+    if (part == nullptr) return FALSE;
+    ShowDialogOutOfMemory(dialog);
+    RemoveDialogRequest(dialog);
+    part->cancelled = 1;
+    EndDialog(dialog, 0);
+    return TRUE;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "Common/ImportRoad.h"
 
+#include <new>
+
 #include "Common/FileDialog.h"
 #include "Common/Owners.h"
 #include "Common/WorksheetWriter.h"
@@ -39,8 +41,16 @@ int ImportRoad::Steps() {
   }
   stage_ = Stage::kOpened;
 
-  const SystemError dialog = RunDialog();
   stage_ = Stage::kDialogRan;
+  SystemError dialog = 0;
+  try {
+    dialog = RunDialog();
+  } catch (const std::bad_alloc&) {
+    // What the dialog needs before it opens (its remembered choices, its own state) could not
+    // be made: as when its drawing surface cannot be made, it says so and imports nothing.
+    ShowDialogOutOfMemory(nullptr);
+    return 0;
+  }
   if (dialog != 0) {
     ShowSystemError(dialog);
     return 0;

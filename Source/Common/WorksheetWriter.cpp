@@ -38,6 +38,8 @@ void ShowSystemError(SystemError code) {
   MessageBoxW(nullptr, text, L"System Error", MB_ICONEXCLAMATION);
 }
 
+void ShowDialogOutOfMemory(HWND dialog) { MessageBoxA(dialog, "Out of memory.", "", MB_ICONHAND); }
+
 bool IsPlainNumber(std::wstring_view text) {
   std::size_t i = 0;
   const auto digits = [&] {

@@ -39,6 +39,9 @@ std::wstring ColumnReference(int column, std::int64_t firstRow, std::int64_t cou
 void ShowReaderError(std::wstring_view statusText);
 // The system's text for the code (or "Error %d detected. ..."), under "System Error".
 void ShowSystemError(SystemError code);
+// The narrow "Out of memory." box of the import dialogs, owned by the dialog (or by nothing
+// when there is none yet): no caption, the stop icon.
+void ShowDialogOutOfMemory(HWND dialog);
 
 // Puts one text into a cell. A text that the sheet would take as a formula (one that starts
 // with =, +, -, @ and is no plain number) or whose leading apostrophe it would swallow is

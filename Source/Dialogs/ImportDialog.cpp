@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Common/WorksheetWriter.h"
 #include "Dialogs/DialogLists.h"
 #include "Dialogs/DialogProperty.h"
 #include "Dialogs/SectionDialog.h"
@@ -18,44 +19,53 @@ INT_PTR ImportDialog::Run(HINSTANCE module, HWND parent) {
 }
 
 INT_PTR CALLBACK ImportDialog::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = InitDialogRequest<ImportDialog>(lParam);
+    try {
+      return self->Initialise(dialog);
+    } catch (...) {
+      // A dialog that could not be set up imports nothing.
+      self->Abandon(dialog);
+      return TRUE;
+    }
+  }
+  // Messages that come before the initialisation, or after the end, find no request.
+  auto* self = static_cast<ImportDialog*>(GetDialogRequest(dialog));
+  if (self == nullptr) return FALSE;
   try {
-    if (message == WM_INITDIALOG) {
-      auto* self = InitDialogRequest<ImportDialog>(lParam);
-      try {
-        return self->Initialise(dialog);
-      } catch (...) {
-        // A dialog that could not be set up imports nothing.
-        ShowDialogOutOfMemory(dialog);
-        self->preview_.Release();
-        RemoveDialogRequest(dialog);
-        self->cancelled_ = true;
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-    }
-    // Messages that come before the initialisation, or after the end, find no request.
-    auto* self = static_cast<ImportDialog*>(GetDialogRequest(dialog));
-    if (self == nullptr) return FALSE;
-    switch (message) {
-      case WM_DRAWITEM:
-        if (static_cast<int>(wParam) != self->particulars_.previewId) return FALSE;
-        self->PaintPreview();
-        return TRUE;
-      case WM_LBUTTONDOWN: self->GrabMarker(lParam); return TRUE;
-      case WM_MOUSEMOVE:
-        if (self->grabbed_ != MarkerGrab::kNone) self->DragMarker(lParam);
-        return TRUE;
-      case WM_LBUTTONUP:
-        self->grabbed_ = MarkerGrab::kNone;
-        ReleaseCapture();
-        self->UpdateImportButton();
-        return TRUE;
-      case WM_COMMAND: return self->Command(LOWORD(wParam), HIWORD(wParam));
-    }
-  } catch (const std::bad_alloc&) {
-    ShowDialogOutOfMemory(dialog);
+    return self->Handle(message, wParam, lParam);
   } catch (...) {
-    // Nothing may leave a dialog procedure into the system's modal loop.
+    // Only an allocation fails here. What the dialog shows may then no longer be what the
+    // request holds, so it imports nothing rather than something other than what was shown.
+    self->Abandon(dialog);
+    return TRUE;
+  }
+}
+
+void ImportDialog::Abandon(HWND dialog) {
+  ShowDialogOutOfMemory(dialog);
+  preview_.Release();
+  RemoveDialogRequest(dialog);
+  cancelled_ = true;
+  EndDialog(dialog, 0);
+}
+
+INT_PTR ImportDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DRAWITEM:
+      if (static_cast<int>(wParam) != particulars_.previewId) return FALSE;
+      PaintPreview();
+      return TRUE;
+    case WM_LBUTTONDOWN: GrabMarker(lParam); return TRUE;
+    case WM_MOUSEMOVE:
+      if (grabbed_ != MarkerGrab::kNone) DragMarker(lParam);
+      return TRUE;
+    case WM_LBUTTONUP:
+      grabbed_ = MarkerGrab::kNone;
+      ReleaseCapture();
+      UpdateImportButton();
+      return TRUE;
+    case WM_COMMAND: return Command(LOWORD(wParam), HIWORD(wParam));
   }
   return FALSE;
 }
@@ -118,8 +128,15 @@ INT_PTR ImportDialog::Command(int controlId, int notification) {
 }
 
 void ImportDialog::End(bool cancelled) {
+  // A selection that cannot be stored now is left for the export to report.
+  ending_ = true;
   ReadSelections();
-  SaveChoices();
+  // Remembering the choices is no reason to keep the dialog open: without the memory to save
+  // them, it still ends with what was chosen.
+  try {
+    SaveChoices();
+  } catch (const std::bad_alloc&) {
+  }
   RemoveDialogRequest(window_);
   if (cancelled) cancelled_ = true;
   preview_.Release();
@@ -130,6 +147,12 @@ void ImportDialog::EndWithError(SystemError code) {
   preview_.Release();
   RemoveDialogRequest(window_);
   EndDialog(window_, static_cast<INT_PTR>(code));
+}
+
+ListSelection ImportDialog::ReadList(int listId) const {
+  ListSelection selection = ReadListSelection(window_, listId);
+  if (!ending_ && !selection.Stored()) throw std::bad_alloc();
+  return selection;
 }
 
 std::int64_t ImportDialog::MeasureLongest() {

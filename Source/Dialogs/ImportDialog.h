@@ -17,6 +17,7 @@
 
 #include "Common/SystemTypes.h"
 #include "Common/Windows.h"
+#include "Dialogs/DialogLists.h"
 #include "Dialogs/Help.h"
 #include "Dialogs/Preview.h"
 #include "Dialogs/RememberedSettings.h"
@@ -100,6 +101,10 @@ class ImportDialog : public PreviewSource {
   // Ends the dialog at once with a system error code, as a failed initialisation does: a list
   // that cannot be refilled after a change of selection.
   void EndWithError(SystemError code);
+  // A list's selection for the request. While the dialog is open a selection that cannot be
+  // stored is an allocation that failed (the dialog then ends, importing nothing); as the
+  // dialog ends it is kept unstored, for the export to report.
+  ListSelection ReadList(int listId) const;
 
   ImportSection& section_;
   MarkerPositions markers_{};
@@ -107,6 +112,9 @@ class ImportDialog : public PreviewSource {
 
  private:
   INT_PTR Initialise(HWND dialog);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // "Out of memory.", then the dialog ends as cancelled.
+  void Abandon(HWND dialog);
   INT_PTR Command(int controlId, int notification);
   void GrabMarker(LPARAM point);
   void DragMarker(LPARAM point);
@@ -120,4 +128,5 @@ class ImportDialog : public PreviewSource {
   HWND window_ = nullptr;
   MarkerGrab grabbed_ = MarkerGrab::kNone;
   bool cancelled_ = false;
+  bool ending_ = false;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Common/WorksheetWriter.h"
+
 namespace {
 
 // GDI objects that the drawing selects and gives back.
@@ -26,8 +28,6 @@ class SelectedPen {
 };
 
 }  // namespace
-
-void ShowDialogOutOfMemory(HWND dialog) { MessageBoxA(dialog, "Out of memory.", "", MB_ICONHAND); }
 
 bool Preview::Create(HWND dialog, int controlId) {
   dialog_ = dialog;

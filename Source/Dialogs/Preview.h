@@ -98,6 +98,3 @@ class Preview {
   std::vector<double> buffer_;
   std::map<TraceKey, TraceRange> ranges_;
 };
-
-// The narrow "Out of memory." box of the dialogs: no caption, the stop icon.
-void ShowDialogOutOfMemory(HWND dialog);

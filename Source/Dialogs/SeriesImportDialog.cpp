@@ -129,9 +129,9 @@ void SeriesImportDialog::ReadSelections() {
   choices_.leak = checked(kSeriesLeakBox);
   choices_.group = ListCurrentItem(dialog, kSeriesGroupList) + 1;
   choices_.series = ListCurrentItem(dialog, kSeriesSeriesList) + 1;
-  choices_.sweeps = ReadListSelection(dialog, kSeriesSweepList);
-  choices_.channels = ReadListSelection(dialog, kSeriesChannelList);
-  if (HasStimulusList()) choices_.stimulusChannels = ReadListSelection(dialog, kSeriesStimulusList);
+  choices_.sweeps = ReadList(kSeriesSweepList);
+  choices_.channels = ReadList(kSeriesChannelList);
+  if (HasStimulusList()) choices_.stimulusChannels = ReadList(kSeriesStimulusList);
 }
 
 bool SeriesImportDialog::IsImportReady() {

@@ -1,6 +1,7 @@
 #include "Korvane/KorvaneImportDialog.h"
 
 #include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -130,6 +131,12 @@ void KorvaneDialog::SaveKorvaneSettings() { SaveSettings(Settings(), Signature()
 
 // ---- Controls ----
 
+// A selection that the reader has no memory for leaves the dialog showing one thing and the
+// reader holding another; the dialog then ends, as at any allocation that fails.
+static void Selected(KorvaneStatus status) {
+  if (status == kKorvaneOutOfMemory) throw std::bad_alloc();
+}
+
 SystemError KorvaneDialog::InitKorvaneControls() {
   r_.dialog = Dialog();
   if (r_.filePath != nullptr && r_.filePath[0] != 0) SetWindowTitle(Dialog(), r_.filePath);
@@ -137,9 +144,9 @@ SystemError KorvaneDialog::InitKorvaneControls() {
   if (failed == 0) failed = FillKorvaneChannelList();
   if (failed == 0) failed = FillKorvaneSeriesList();
   if (failed != 0) return failed;
-  KorvaneSelectSeries(r_.handle, r_.series);
+  Selected(KorvaneSelectSeries(r_.handle, r_.series));
   if (const SystemError sweeps = FillKorvaneSweepList(); sweeps != 0) return sweeps;
-  KorvaneSelectSweep(r_.handle, r_.sweep);
+  Selected(KorvaneSelectSweep(r_.handle, r_.sweep));
   CheckDlgButton(Dialog(), kKorvaneTimeBox, r_.time != 0 ? BST_CHECKED : BST_UNCHECKED);
 
   std::int32_t definitions = 0;
@@ -209,7 +216,7 @@ SystemError KorvaneDialog::FillKorvaneSeriesList() {
   std::int32_t series = 0;
   KorvaneGetSeriesCount(r_.handle, &series);
   for (int i = 0; i < series; ++i) {
-    KorvaneSelectSeries(r_.handle, i);
+    Selected(KorvaneSelectSeries(r_.handle, i));
     double seconds = 0;
     wchar_t name[kRecordTextSize] = L"";
     wchar_t text[kRecordTextSize] = L"";
@@ -230,7 +237,7 @@ SystemError KorvaneDialog::FillKorvaneSweepList() {
   std::int32_t sweeps = 0;
   KorvaneGetSweepCount(r_.handle, &sweeps);
   for (int i = 0; i < sweeps; ++i) {
-    KorvaneSelectSweep(r_.handle, i);
+    Selected(KorvaneSelectSweep(r_.handle, i));
     double seconds = 0;
     std::int64_t length = 0;
     wchar_t name[kSweepNameSize] = L"";
@@ -291,7 +298,7 @@ SystemError KorvaneDialog::FillKorvaneSegmentList() {
   std::int32_t segments = 0;
   KorvaneGetSegmentCount(r_.handle, &segments);
   for (int i = 0; i < segments; ++i) {
-    KorvaneSelectSegment(r_.handle, i);
+    Selected(KorvaneSelectSegment(r_.handle, i));
     std::int64_t start = 0;
     std::int64_t length = 0;
     KorvaneGetSegmentStart(r_.handle, &start);
@@ -310,8 +317,8 @@ void KorvaneDialog::ReadKorvaneSelections() {
   r_.time = IsDlgButtonChecked(Dialog(), kKorvaneTimeBox) == BST_CHECKED ? 1 : 0;
   r_.sweep = ListCurrentItem(Dialog(), kKorvaneSweepList);
   r_.series = ListCurrentItem(Dialog(), kKorvaneSeriesList);
-  r_.segments = ReadListSelection(Dialog(), kKorvaneSegmentList);
-  r_.channels = ReadListSelection(Dialog(), kKorvaneChannelList);
+  r_.segments = ReadList(kKorvaneSegmentList);
+  r_.channels = ReadList(kKorvaneChannelList);
 }
 
 bool KorvaneDialog::IsKorvaneImportReady() {
@@ -327,7 +334,7 @@ std::int64_t KorvaneDialog::MeasureLongest() {
   std::int64_t longest = 0;
   for (const int segment : r_.segments.items) {
     std::int64_t length = 0;
-    KorvaneSelectSegment(r_.handle, segment);
+    Selected(KorvaneSelectSegment(r_.handle, segment));
     KorvaneGetSegmentLength(r_.handle, &length);
     if (length > longest) longest = length;
   }
@@ -406,19 +413,19 @@ INT_PTR KorvaneDialog::OnCommand(int controlId, int notification) {
       if (selectionChanged) {
         r_.series = ListCurrentItem(Dialog(), kKorvaneSeriesList);
         r_.sweep = 0;
-        KorvaneSelectSeries(r_.handle, r_.series);
+        Selected(KorvaneSelectSeries(r_.handle, r_.series));
         if (const SystemError failed = FillKorvaneSweepList(); failed != 0) {
           EndWithError(failed);
           return FALSE;
         }
-        KorvaneSelectSweep(r_.handle, r_.sweep);
+        Selected(KorvaneSelectSweep(r_.handle, r_.sweep));
         SweepChanged();
       }
       return FALSE;
     case kKorvaneSweepList:
       if (selectionChanged) {
         r_.sweep = ListCurrentItem(Dialog(), kKorvaneSweepList);
-        KorvaneSelectSweep(r_.handle, r_.sweep);
+        Selected(KorvaneSelectSweep(r_.handle, r_.sweep));
         SweepChanged();
       }
       return FALSE;

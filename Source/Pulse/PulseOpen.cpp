@@ -457,11 +457,10 @@ int PulseLoadSolutions(PulseHandle* handle, const wchar_t* path) {
 int PulseOpen(PulseHandle* handle, const wchar_t* path) {
   if (handle->pulFile != nullptr) return kPulseAlreadyOpen;
   if (path == nullptr) return kPulseNoPath;
-  if (const int status = OpenFile(handle, &handle->pulFile, path, L".pul", kPulseNoPulFile))
-    return status;
   int status = kPulseNoMemory;
   try {
-    status = LoadTrees(handle, path);
+    status = OpenFile(handle, &handle->pulFile, path, L".pul", kPulseNoPulFile);
+    if (status == kPulseOk) status = LoadTrees(handle, path);
   } catch (const std::bad_alloc&) {
     status = kPulseNoMemory;
   }

@@ -247,7 +247,7 @@ void SONDialog::ReadSelections() {
   HWND dialog = Window();
   request_.time = IsDlgButtonChecked(dialog, kTimeBox) == BST_CHECKED ? 1 : 0;
   request_.channel = ListCurrentItem(dialog, kChannelList);
-  request_.segments = ReadListSelection(dialog, kSegmentList);
+  request_.segments = ReadList(kSegmentList);
 }
 
 std::int64_t SONDialog::MeasureLongest() {

@@ -144,8 +144,11 @@ std::int16_t AllocateBuffers(SONFileSlot& slot) {
     largest = std::max<std::size_t>(largest, channel.blockSize);
     if (channel.kind == kSonChanOff) continue;
     SONChannelState& state = slot.states[n];
-    // A channel left without these reports a corrupt file when it is read.
+    // Every read of a channel goes through its lookup table, so a file whose table cannot be
+    // made is out of memory here rather than corrupt at its first read. The write buffers'
+    // descriptors serve only writing, which reports want of memory when it finds them missing.
     state.lookup.reset(new (std::nothrow) std::array<SONLookupEntry, kSonLookupCapacity>);
+    if (state.lookup == nullptr) return kSonOutOfMemory;
     state.buffers.reset(new (std::nothrow) std::array<SONWriteBuffer, kSonWriteBufferCount>);
   }
   try {

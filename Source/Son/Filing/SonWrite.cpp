@@ -219,6 +219,8 @@ std::int16_t StartBlock(SONHandle handle, SONFileSlot& slot, SONChannel channel,
 std::int16_t AllocateWriteBuffers(SONFileSlot& slot, SONChannel channel, int count) {
   SONChannelState& state = slot.states[channel];
   const std::size_t size = slot.channels[channel].blockSize;
+  // The descriptors are made at open or creation, which goes on without them.
+  if (state.buffers == nullptr) return kSonOutOfMemory;
   try {
     for (int i = 0; i < count; ++i) (*state.buffers)[i].block.assign(size, 0);
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,6 @@
 // The library in a long-lived host: many imports of every format in one process, with cancels
-// and failures among them, leave the process's handles, windows and window properties as they
-// were, and the library unloads and loads again.
+// and failures among them, leave the process's handles, windows and window properties and the
+// SON filing library's slots as they were, and the library unloads and loads again.
 #include <doctest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Builders/TempFile.h"
+#include "Common/Module.h"
 #include "Common/Text.h"
 #include "Common/Windows.h"
 #include "Dialogs/DialogProperty.h"
@@ -16,11 +17,11 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "LibraryExport.h"
+#include "LinkedExport.h"
+#include "Son/Filing/SonFiling.h"
 #include "StoredSettings.h"
 
 namespace {
-
-using FileLoad = int(__stdcall*)(IDispatch**);
 
 struct Resources {
   DWORD handles = 0;
@@ -28,6 +29,7 @@ struct Resources {
   DWORD userObjects = 0;
   int windows = 0;     // this thread's windows, top-level and child
   int properties = 0;  // window properties on them
+  int sonFiles = 0;    // slots of the SON filing library that hold an open file
 };
 
 BOOL CALLBACK CountProperty(HWND, LPWSTR, HANDLE, ULONG_PTR count) {
@@ -93,6 +95,7 @@ Resources Measure() {
   r.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   r.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
   EnumThreadWindows(GetCurrentThreadId(), CountTopLevel, reinterpret_cast<LPARAM>(&r));
+  r.sonFiles = SONOpenFileCount();
   return r;
 }
 
@@ -148,12 +151,16 @@ void ImportOnce(const ExportRecording& whole, Way way, FileLoad load = nullptr) 
 }  // namespace
 
 TEST_CASE(
-    "200 imports with cancels and failures leave handles, windows and properties as they were") {
+    "200 imports with cancels and failures leave handles, windows, properties and SON slots") {
+  // Through the exports linked into the test program, so that the SON filing library's slots
+  // are the ones the test counts.
+  ModuleInstance = GetModuleHandleW(nullptr);
   const std::vector<ExportRecording> recordings = ExportRecordings();
   const int ways = static_cast<int>(Way::kCount);
   const auto run = [&](int n) {
-    ImportOnce(recordings[static_cast<std::size_t>(n) % recordings.size()],
-               static_cast<Way>(n / static_cast<int>(recordings.size()) % ways));
+    const ExportRecording& recording = recordings[static_cast<std::size_t>(n) % recordings.size()];
+    ImportOnce(recording, static_cast<Way>(n / static_cast<int>(recordings.size()) % ways),
+               LinkedExport(recording.exportName));
   };
   // Each format each way once first, so that what the system sets up on first use (the file
   // dialog's, the registry's, the fonts') is in place before the count.
@@ -173,10 +180,12 @@ TEST_CASE(
   }
   CHECK(after.windows == before.windows);
   CHECK(after.properties == before.properties);
+  CHECK(after.sonFiles == before.sonFiles);
   // A property left on a dialog as it is destroyed keeps its name's atom alive; while a dialog
   // is open the atom is there to be found.
   CHECK(dialogsWithProperty > 0);
   CHECK(GlobalFindAtomA(kDialogProperty) == 0);
+  ModuleInstance = nullptr;
 }
 
 TEST_CASE("the library unloads after imports and loads again") {

@@ -83,6 +83,8 @@ bool SONCanWrite(SONHandle handle);
 FileHandle SONGetSystemHandle(SONHandle handle);
 void SONResetAllSlots();
 void SONFreeSlotTable();
+// The slots that hold an open file.
+int SONOpenFileCount();
 std::int16_t SONReadAt(SONHandle handle, void* buffer, std::uint16_t count, std::int32_t offset);
 std::int16_t SONWriteAt(SONHandle handle, const void* buffer, std::uint16_t count,
                         std::int32_t offset);

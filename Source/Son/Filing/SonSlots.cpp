@@ -239,6 +239,12 @@ void SONFreeSlotTable() {
   slotTable = nullptr;
 }
 
+int SONOpenFileCount() {
+  if (slotTable == nullptr) return 0;
+  return static_cast<int>(std::count_if(slotTable, slotTable + kSonSlotCount,
+                                        [](const SONFileSlot& slot) { return slot.inUse; }));
+}
+
 std::int16_t SONCheckHandle(SONHandle handle) { return SONSlotOf(handle) != nullptr ? 0 : -1; }
 std::int16_t SONHandleStatus(SONHandle handle) { return SONCheckHandle(handle); }
 

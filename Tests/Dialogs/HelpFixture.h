@@ -17,7 +17,7 @@ inline void SetInstallPath(const std::wstring& folder) {
   REQUIRE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                           &key, nullptr) == ERROR_SUCCESS);
   RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                 static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+                 (static_cast<DWORD>(folder.size()) + 1) * DWORD{sizeof(wchar_t)});
   RegCloseKey(key);
 }
 

@@ -286,7 +286,7 @@ const BenchRegistration kSonBlocks{
           kSonSmallBlocks, kSonLargeBlocks);
     }};
 
-// Each segment is found by a search of the channel's lookup table and a walk of its chain.
+// Every block a segment of its own: the scan and the reads find each segment in turn.
 const BenchRegistration kSonSegments{
     "SON reader, 65,000 one-block segments against 6,500", 12.0, [](Bench& bench) {
       CompareSizes(

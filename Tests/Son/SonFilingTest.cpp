@@ -390,6 +390,59 @@ TEST_CASE("waveform reads stop at a gap and convert to user units") {
   CHECK(SONFindSegment(h, 0, &time, &end) == 0);
 }
 
+TEST_CASE("a channel of many gaps: segments and samples alike scanned in turn or asked singly") {
+  // 1,500 segments of two blocks each, the blocks interleaved with another channel's: more
+  // blocks than the lookup table holds, so that a single search walks along the chain.
+  SonFileBuilder builder;
+  SonBuilderChannel& adc = builder.Channel(0, kSonAdc);
+  adc.divide = 2;
+  adc.blockSize = 28;  // four samples a block
+  builder.Channel(1, kSonEventRise).blockSize = 24;
+  constexpr int kSegments = 1500;
+  for (int s = 0; s < kSegments; ++s) {
+    builder.AddSamples(0, 100 * s, Ramp(4, s));
+    builder.AddSamples(0, 100 * s + 8, Ramp(4, s));
+    builder.AddEvents(1, {100 * s + 50});
+  }
+  for (const int mode : {kSonOpenReadOnly, kSonOpenReadWrite}) {
+    CAPTURE(mode);
+    const OpenSon file(builder.Build(), mode);
+    const SONHandle h = file.Handle();
+    REQUIRE(h >= 0);
+    std::int32_t time = 0;
+    std::int32_t end = 0;
+    for (int s = 0; s < kSegments; ++s) {
+      CAPTURE(s);
+      REQUIRE(SONFindSegment(h, 0, &time, &end) == 1);
+      CHECK(time == 100 * s);
+      CHECK(end == 100 * s + 14);
+      std::int16_t samples[9];
+      std::int32_t first = -1;
+      CHECK(SONReadAdcSamples(h, 0, samples, 9, time, kSonMaxTime, &first, nullptr) == 8);
+      CHECK(first == 100 * s);
+      CHECK(samples[7] == s + 3);
+      // Every tenth segment is also asked for from inside it and from before it, which leaves
+      // the scan to go on from its own end.
+      if (s % 10 == 0) {
+        std::int32_t inside = 100 * s + 5;
+        std::int32_t insideEnd = 0;
+        REQUIRE(SONFindSegment(h, 0, &inside, &insideEnd) == 1);
+        CHECK(inside == 100 * s + 6);
+        CHECK(insideEnd == 100 * s + 14);
+      }
+      time = end + 1;
+    }
+    CHECK(SONFindSegment(h, 0, &time, &end) == 0);
+    // And singly, in the other direction.
+    for (int s = kSegments - 1; s >= 0; s -= 7) {
+      time = 100 * s - 1;
+      REQUIRE(SONFindSegment(h, 0, &time, &end) == 1);
+      CHECK(time == 100 * s);
+      CHECK(end == 100 * s + 14);
+    }
+  }
+}
+
 TEST_CASE("RealWave values become 16-bit samples clipped to their range") {
   SonFileBuilder builder;
   SonBuilderChannel& real = builder.Channel(0, kSonRealWave);

@@ -178,6 +178,13 @@ std::int32_t FindBlockIn(SONFileSlot& slot, SONChannel channel, std::int32_t t1,
     if (t1 < table[0].startTime) return table[0].offset;
   }
   ChainWalk walk(slot, channel);
+  // Reads go through a channel in time order, so the block read last is often nearer than the
+  // table's entry: a file opened read-only keeps its chain, and the walk may start there.
+  if (slot.readOnly && state.loadedOffset >= kSonFirstDiskReference &&
+      state.loadedStart >= table[mid].startTime && state.loadedStart <= t1) {
+    if (state.loadedEnd >= t1) return state.loadedOffset;
+    return walk.Forward(state.loadedOffset, t1, t2);
+  }
   return table[mid].startTime > t1 ? walk.Backward(table[mid].offset, t1, t2)
                                    : walk.Forward(table[mid].offset, t1, t2);
 }

@@ -17,12 +17,19 @@ std::int32_t SONFindSegment(SONHandle handle, SONChannel channel, std::int32_t* 
   const std::int64_t from = *time < 0 ? 0 : *time;
   *time = -1;
   *end = -1;
-  std::int32_t offset = SONFindBlock(handle, channel, static_cast<std::int32_t>(from), kSonMaxTime);
+  SONChannelState& state = slot->states[channel];
+  const bool resume =
+      slot->readOnly && state.segmentResumeFrom >= 0 && state.segmentResumeFrom == from;
+  std::int32_t offset =
+      resume ? state.segmentResumeBlock
+             : SONFindBlock(handle, channel, static_cast<std::int32_t>(from), kSonMaxTime);
+  state.segmentResumeFrom = -1;
   if (offset <= 0) return offset;
   if (offset < kSonFirstDiskReference) return kSonBadRead;
 
   const std::int64_t divide = header->divide;
   std::int64_t expected = -1;
+  std::int64_t previousEnd = -1;
   for (std::int32_t walked = 0;; ++walked) {
     if (walked > SONChainLimit(*slot, channel)) return kSonCorruptFile;
     SONBlockHeader block;
@@ -40,9 +47,17 @@ std::int32_t SONFindSegment(SONHandle handle, SONChannel channel, std::int32_t* 
         if (first < from) first += (from - first + divide - 1) / divide * divide;
         *time = static_cast<std::int32_t>(first);
       } else if (block.startTime != expected) {
+        // This block starts the next segment; the next scan begins here when it asks for the
+        // time after this segment's end, the block before it ended there and this one starts
+        // later.
+        if (slot->readOnly && previousEnd == *end && block.startTime > *end) {
+          state.segmentResumeFrom = *end + 1;
+          state.segmentResumeBlock = offset;
+        }
         break;
       }
       *end = static_cast<std::int32_t>(last);
+      previousEnd = block.endTime;
       expected = static_cast<std::int64_t>(block.endTime) + divide;
     }
     if (block.nextBlock < kSonFirstDiskReference || block.nextBlock > slot->LastBlockPlace() ||

@@ -70,6 +70,11 @@ struct SONChannelState {
   std::int32_t oldestBuffer = 0;
   // kSonWriteBufferCount descriptors, of which the first buffersAllocated hold a block.
   std::unique_ptr<std::array<SONWriteBuffer, kSonWriteBufferCount>> buffers;
+  // On a file opened read-only, where the last segment scan stopped: the first block of the next
+  // segment and the time from which a scan resumes there, so that a channel of many segments is
+  // scanned along its chain once rather than searched afresh for each segment. -1: nowhere.
+  std::int32_t segmentResumeFrom = -1;
+  std::int32_t segmentResumeBlock = kSonNoBlock;
   // Whether the deleted chain has been walked and found sound before its blocks are reused.
   bool deletedChainChecked = false;
   std::int32_t saveSwitchTime = -1;

@@ -85,6 +85,8 @@ void SONResetChannelState(SONFileSlot& slot, SONChannel channel) {
   state.saving = 1;
   state.saveSwitchTime = -1;
   state.saveSwitches.fill({});
+  state.segmentResumeFrom = -1;
+  state.segmentResumeBlock = kSonNoBlock;
 }
 
 std::int16_t SONAllocateHeaders(SONFileSlot& slot, int channelCount) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Dialogs/DialogLists.h"
+#include "Dialogs/Help.h"
 #include "Dialogs/ImportDialog.h"
 
 // Control ids of the dialog's templates.
@@ -31,6 +32,23 @@ enum SeriesDialogControl : int {
   kSeriesSamplesText = 17,
   kSeriesRawDataBox = 1018,
 };
+
+// What every series dialog has alike; the format gives its template and its Help text.
+constexpr ImportDialogParticulars SeriesDialogParticulars(int templateId,
+                                                          const wchar_t* formatText) {
+  return {
+      .templateId = templateId,
+      .previewId = kSeriesPreview,
+      .sectionTextId = kSeriesSectionText,
+      .samplesTextId = kSeriesSamplesText,
+      .sectionButtonId = kSeriesSectionButton,
+      .helpButtonId = kSeriesHelpButton,
+      .help = &kImportHelp,
+      .formatText = formatText,
+      .focusId = kSeriesSweepList,
+      .sectionButtonFollowsSweeps = false,
+  };
+}
 
 // What the user chose, as the writers read it.
 struct SeriesImportChoices {

@@ -4,7 +4,6 @@
 
 #include "Common/Text.h"
 #include "Common/Truncate.h"
-#include "Dialogs/Help.h"
 #include "Resources/ResourceIds.h"
 
 namespace {
@@ -16,18 +15,8 @@ const SeriesSettingNames kSettingNames = {
     L"PatchMasterLeak",           L"PatchMasterStimulus",
 };
 
-const ImportDialogParticulars kParticulars = {
-    .templateId = IDD_PATCHMASTER_IMPORT,
-    .previewId = kSeriesPreview,
-    .sectionTextId = kSeriesSectionText,
-    .samplesTextId = kSeriesSamplesText,
-    .sectionButtonId = kSeriesSectionButton,
-    .helpButtonId = kSeriesHelpButton,
-    .help = &kImportHelp,
-    .formatText = L"format=PatchMaster,",
-    .focusId = kSeriesSweepList,
-    .sectionButtonFollowsSweeps = false,
-};
+const ImportDialogParticulars kParticulars =
+    SeriesDialogParticulars(IDD_PATCHMASTER_IMPORT, L"format=PatchMaster,");
 
 std::optional<FileSignature> SignatureOf(PatchMasterReader& reader) {
   FileSignature signature{};

@@ -4,7 +4,6 @@
 
 #include "Common/Text.h"
 #include "Common/Truncate.h"
-#include "Dialogs/Help.h"
 #include "Resources/ResourceIds.h"
 
 namespace {
@@ -15,18 +14,8 @@ const SeriesSettingNames kSettingNames = {
     L"PulseTime",      L"PulseLeak",         L"PulseStimulus",
 };
 
-const ImportDialogParticulars kParticulars = {
-    .templateId = IDD_PULSE_IMPORT,
-    .previewId = kSeriesPreview,
-    .sectionTextId = kSeriesSectionText,
-    .samplesTextId = kSeriesSamplesText,
-    .sectionButtonId = kSeriesSectionButton,
-    .helpButtonId = kSeriesHelpButton,
-    .help = &kImportHelp,
-    .formatText = L"format=Pulse,",
-    .focusId = kSeriesSweepList,
-    .sectionButtonFollowsSweeps = false,
-};
+const ImportDialogParticulars kParticulars =
+    SeriesDialogParticulars(IDD_PULSE_IMPORT, L"format=Pulse,");
 
 std::optional<FileSignature> SignatureOf(PulseHandle* reader) {
   FileSignature signature{};

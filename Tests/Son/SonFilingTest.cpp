@@ -390,6 +390,36 @@ TEST_CASE("waveform reads stop at a gap and convert to user units") {
   CHECK(SONFindSegment(h, 0, &time, &end) == 0);
 }
 
+TEST_CASE("a waveform read ends at t2 also where t2 falls between two contiguous blocks") {
+  // Blocks of ten samples every 10 ticks: the first ends at 90, the next starts at 100.
+  for (const int kind : {kSonAdc, kSonRealWave}) {
+    CAPTURE(kind);
+    SonFileBuilder builder;
+    SonBuilderChannel& wave = builder.Channel(0, kind);
+    wave.divide = 10;
+    wave.blockSize = kind == kSonAdc ? 40 : 60;
+    if (kind == kSonAdc) {
+      builder.AddSamples(0, 0, Ramp(30));
+    } else {
+      builder.AddRealSamples(0, 0, std::vector<float>(30, 1.0f));
+    }
+    const OpenSon file(builder.Build());
+    const SONHandle h = file.Handle();
+    REQUIRE(h >= 0);
+    struct Case {
+      std::int32_t t2;
+      std::int32_t samples;
+    };
+    for (const Case c : {Case{90, 10}, {95, 10}, {99, 10}, {100, 11}, {195, 20}}) {
+      CAPTURE(c.t2);
+      std::int16_t samples[40];
+      float values[40];
+      CHECK(SONReadAdcSamples(h, 0, samples, 40, 0, c.t2, nullptr, nullptr) == c.samples);
+      CHECK(SONReadRealSamples(h, 0, values, 40, 0, c.t2, nullptr, nullptr) == c.samples);
+    }
+  }
+}
+
 TEST_CASE("a channel of many gaps: segments and samples alike scanned in turn or asked singly") {
   // 1,500 segments of two blocks each, the blocks interleaved with another channel's: more
   // blocks than the lookup table holds, so that a single search walks along the chain.

@@ -169,7 +169,9 @@ std::int32_t ReadWaveform(SONHandle handle, SONFileSlot& slot, SONChannel channe
         {block.Count() - 1, (static_cast<std::int64_t>(t2) - head.startTime) / divide,
          item + (maximum - count) - 1});
     for (; item <= last; ++item) put(count++, block, static_cast<int>(item));
-    if (head.endTime >= t2 || count >= maximum || head.nextBlock < 1) return count;
+    // The next sample, the first of a contiguous next block, would lie after t2: t2 may fall
+    // between the last sample of this block and the first of the next.
+    if (head.endTime + divide > t2 || count >= maximum || head.nextBlock < 1) return count;
     const std::int32_t previousEnd = head.endTime;
     status = cursor.Load(head.nextBlock);
     if (status != 0) return status;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Builders/TempFile.h"
@@ -54,6 +55,35 @@ std::map<std::int32_t, std::uint32_t> ReadWave(SONHandle handle, SONChannel chan
     t = first + (n - 1) * divide + 1;
   }
   return samples;
+}
+
+// The segments of a waveform channel as the segment scan finds them: first and last sample times.
+std::vector<std::pair<std::int32_t, std::int32_t>> ScanSegments(SONHandle handle,
+                                                                SONChannel channel) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+  std::int32_t time = 0;
+  for (;;) {
+    std::int32_t end = -1;
+    const std::int32_t found = SONFindSegment(handle, channel, &time, &end);
+    REQUIRE(found >= 0);
+    if (found == 0) return segments;
+    segments.emplace_back(time, end);
+    time = end + 1;
+  }
+}
+
+// The runs of samples of a waveform, each one divide after the one before.
+std::vector<std::pair<std::int32_t, std::int32_t>> RunsOf(
+    const std::map<std::int32_t, std::uint32_t>& samples, std::int32_t divide) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+  for (const auto& [time, bits] : samples) {
+    if (!runs.empty() && runs.back().second + divide == time) {
+      runs.back().second = time;
+    } else {
+      runs.emplace_back(time, time);
+    }
+  }
+  return runs;
 }
 
 // Every item of a channel of times or markers, as it lies in the file.
@@ -159,6 +189,7 @@ void CheckAgainst(SONHandle handle, const Model& model, const char* when) {
     if (c.kind == kSonAdc || c.kind == kSonRealWave) {
       const auto& expected = model.waves.at(c.kind);
       REQUIRE(ReadWave(handle, c.number) == expected);
+      CHECK(ScanSegments(handle, c.number) == RunsOf(expected, SONGetDivide(handle, c.number)));
       CHECK(SONGetChannelLastTime(handle, c.number) ==
             (expected.empty() ? 0 : expected.rbegin()->first));
     } else {
@@ -888,4 +919,24 @@ TEST_CASE("a flush gives each channel the last time of what reached the disk") {
   // In memory the channel still ends with its last item.
   CHECK(SONGetChannelLastTime(handle, 1) == 190);
   REQUIRE(SONClose(handle) == 0);
+}
+
+TEST_CASE("segments are found through the write buffers of a file being written") {
+  // Blocks of 246 samples, one write buffer: of the first 300 samples one block reaches the
+  // disk and the rest stays in the buffer; the segment after the gap is in the buffer alone.
+  NewSon file;
+  const SONHandle handle = SONNewFile(file.Path().c_str(), 1, 0);
+  REQUIRE(handle >= 0);
+  REQUIRE(SONCreateAdcChannel(handle, 0, 0, 10, 512, "", "", 1.0f, 0.0f, "") == 0);
+  const std::vector<std::int16_t> samples(300, 7);
+  REQUIRE(SONWriteAdcSamples(handle, 0, samples.data(), 300, 0) == 3000);
+  CHECK(ScanSegments(handle, 0) == std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 2990}});
+  REQUIRE(SONWriteAdcSamples(handle, 0, samples.data(), 20, 5000) == 5200);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> both{{0, 2990}, {5000, 5190}};
+  CHECK(ScanSegments(handle, 0) == both);
+  REQUIRE(SONClose(handle) == 0);
+  const SONHandle reopened = SONOpenFile(file.Path().c_str(), kSonOpenReadOnly);
+  REQUIRE(reopened >= 0);
+  CHECK(ScanSegments(reopened, 0) == both);
+  SONClose(reopened);
 }

@@ -1,7 +1,51 @@
 // The segments of a waveform channel: runs of blocks in which each block starts one divide
-// after the previous one ends. Only block heads are read, so a long recording is scanned at
-// the cost of one small read per block.
+// after the previous one ends. Where every block is on disk only block heads are read, so a long
+// recording is scanned at the cost of one small read per block.
+#include <new>
+#include <vector>
+
 #include "Son/Filing/SonSlot.h"
+
+namespace {
+
+// Samples read at a time where a segment is found by reading its samples.
+constexpr std::int32_t kSegmentRun = 10000;
+
+// A channel that has write buffers may hold its newest samples in memory, where no block head
+// on disk leads: its segments are found by reading the samples as a read meets them, in runs
+// that each stop at a gap. A read that fails after the segment has begun ends it there.
+std::int32_t FindSegmentBySamples(SONHandle handle, SONChannel channel, std::int64_t from,
+                                  std::int64_t divide, std::int32_t* time, std::int32_t* end) {
+  std::vector<std::int16_t> run;
+  try {
+    run.resize(kSegmentRun);
+  } catch (const std::bad_alloc&) {
+    return kSonOutOfMemory;
+  }
+  std::int64_t t = from;
+  std::int64_t expected = -1;
+  for (;;) {
+    std::int32_t first = -1;
+    const std::int32_t n =
+        SONReadAdcSamples(handle, channel, run.data(), kSegmentRun, static_cast<std::int32_t>(t),
+                          kSonMaxTime, &first, nullptr);
+    if (n < 0 && expected < 0) return n;
+    if (n <= 0) break;
+    if (expected < 0) {
+      *time = first;
+    } else if (first != expected) {
+      break;
+    }
+    const std::int64_t last = first + (n - 1) * divide;
+    *end = static_cast<std::int32_t>(last);
+    expected = last + divide;
+    if (n < kSegmentRun || expected > kSonMaxTime) break;
+    t = expected;
+  }
+  return *time < 0 ? 0 : 1;
+}
+
+}  // namespace
 
 std::int32_t SONFindSegment(SONHandle handle, SONChannel channel, std::int32_t* time,
                             std::int32_t* end) {
@@ -18,6 +62,9 @@ std::int32_t SONFindSegment(SONHandle handle, SONChannel channel, std::int32_t* 
   *time = -1;
   *end = -1;
   SONChannelState& state = slot->states[channel];
+  if (state.HasWriteBuffers()) {
+    return FindSegmentBySamples(handle, channel, from, header->divide, time, end);
+  }
   const bool resume =
       slot->readOnly && state.segmentResumeFrom >= 0 && state.segmentResumeFrom == from;
   std::int32_t offset =

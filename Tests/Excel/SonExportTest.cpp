@@ -151,6 +151,23 @@ TEST_CASE("a waveform with gaps imports the chosen segments beside one time colu
   CHECK(import.sheet.Cell(4, 2).kind == HostCellKind::kEmpty);
 }
 
+TEST_CASE("a version 2 recording of eight waveforms imports at each channel's own interval") {
+  // One divider of 10,000 conversions shared by eight channels that sampled in turn.
+  SonFileBuilder builder(2);
+  for (int channel = 0; channel < 8; ++channel) {
+    builder.Channel(channel, kSonAdc).divide = 80000;
+    builder.AddSamples(channel, 0, {1, 2, 3});
+  }
+  TempFile file(".smr", builder.Build());
+  Import import;
+  import.driver.OpenFile(file.Path()).SelectItems(kChannels, {7}).Click(IDOK);
+  import.Run();
+  CHECK(import.status == 0);
+  CHECK(import.sheet.UsedRows() == 3);
+  CHECK(import.At(1, 0) == doctest::Approx(0.08));
+  CHECK(import.At(2, 0) == doctest::Approx(0.16));
+}
+
 TEST_CASE("each event and marker kind imports its own columns") {
   struct Case {
     const char* what;

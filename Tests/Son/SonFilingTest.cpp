@@ -156,6 +156,26 @@ TEST_CASE("older versions are brought to the newest layout in memory") {
   }
 }
 
+TEST_CASE("a shared divider of versions 1 and 2 times the number of waveforms passes 16 bits") {
+  // Eight waveform channels sampled in turn at a stored divider of 10,000, or of 8,192, whose
+  // product with 8 is 2^16, in a clock of 2 ticks a conversion.
+  for (const int version : {1, 2}) {
+    for (const std::int32_t stored : {10000, 8192}) {
+      CAPTURE(version);
+      CAPTURE(stored);
+      SonFileBuilder builder(version);
+      builder.AdcTickUnits(2);
+      for (int channel = 0; channel < 8; ++channel) {
+        builder.Channel(channel, kSonAdc).divide = stored * 8 * 2;
+        builder.AddSamples(channel, 0, Ramp(3));
+      }
+      const OpenSon file(builder.Build());
+      REQUIRE(file.Handle() >= 0);
+      CHECK(SONGetDivide(file.Handle(), 7) == stored * 8 * 2);
+    }
+  }
+}
+
 TEST_CASE("closing writes nothing to a read-only file and frees its slot") {
   const std::vector<std::uint8_t> bytes = WaveformFile(3);
   SonTempFile file(bytes);

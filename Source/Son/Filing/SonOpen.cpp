@@ -1,6 +1,7 @@
 // Opening and closing SON files: the header checks, the upgrade of older layouts in memory,
 // and the version a writable file is given back when it is closed.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -79,14 +80,16 @@ int CountChannelsOfKind(const SONFileSlot& slot, int kind) {
 // the one it names.
 std::int16_t UpgradeHeaders(SONFileSlot& slot, SONUpgrades upgrades) {
   SONFileHeader& header = slot.header;
+  // Older files counted waveform dividers in ADC conversions, in the 16-bit field at offset 138.
+  // Each is kept here in 64 bits until it becomes the divide: its products need not fit 16 bits.
+  std::array<std::int64_t, kSonMaxChannels> dividers{};
+  for (std::size_t n = 0; n < slot.channels.size(); ++n) dividers[n] = slot.channels[n].traceCount;
   if (upgrades.Applies(1)) header.extraDataSize = 0;
   if (upgrades.Applies(2)) {
     // The oldest files kept one divider for all waveform channels, which sampled in turn.
     const int waveforms = CountChannelsOfKind(slot, kSonAdc);
-    for (SONChannelHeader& channel : slot.channels) {
-      if (channel.kind == kSonAdc) {
-        channel.traceCount = static_cast<std::uint16_t>(channel.traceCount * waveforms);
-      }
+    for (std::size_t n = 0; n < slot.channels.size(); ++n) {
+      if (slot.channels[n].kind == kSonAdc) dividers[n] *= waveforms;
     }
   }
   if (upgrades.Applies(3)) {
@@ -109,11 +112,10 @@ std::int16_t UpgradeHeaders(SONFileSlot& slot, SONUpgrades upgrades) {
   if (upgrades.Applies(5)) {
     header.timeBase = kSonDefaultTimeBase;
     if (SONCheckTimeDate(header.creationDate) < 0) header.creationDate = {};
-    // Older files counted waveform dividers in ADC conversions at offset 138.
-    for (SONChannelHeader& channel : slot.channels) {
+    for (std::size_t n = 0; n < slot.channels.size(); ++n) {
+      SONChannelHeader& channel = slot.channels[n];
       if (channel.kind == kSonAdc || channel.kind == kSonAdcMark) {
-        // Both factors are 16-bit, so their product may pass the largest divide.
-        const std::int64_t divide = std::int64_t{header.adcTickUnits} * channel.traceCount;
+        const std::int64_t divide = std::int64_t{header.adcTickUnits} * dividers[n];
         if (divide > INT32_MAX) return kSonCorruptFile;
         channel.divide = static_cast<std::int32_t>(divide);
         channel.traceCount = channel.kind == kSonAdcMark ? 1 : 0;

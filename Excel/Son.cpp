@@ -57,8 +57,8 @@ int WriteSONWaveform(SONImportRequest& request) {
     int samples = 0;
     const int info = reader.GetSegmentInfo(request.channel, segment, &start, &samples);
     if (info != 0) return columns.ReaderError(info);
-    // A segment that ends before the section's first sample gets no column.
-    if (first > samples) continue;
+    // A segment that has no sample from the section's first on gets no column.
+    if (first >= samples) continue;
     const std::int64_t rows = std::min<std::int64_t>(count, samples - first);
     const int written =
         columns.AppendFloatColumn(rows, [&](std::int64_t row, std::span<float> block) {

@@ -151,6 +151,24 @@ TEST_CASE("a waveform with gaps imports the chosen segments beside one time colu
   CHECK(import.sheet.Cell(4, 2).kind == HostCellKind::kEmpty);
 }
 
+TEST_CASE("a segment that ends right before the section's first sample gets no column") {
+  // Segments of 5, 3 and 4 samples 100 us apart; the section's first sample is sample 3.
+  TempFile file(".smr", EveryKindFile());
+  Import import;
+  import.driver.OpenFile(file.Path())
+      .SelectItems(kChannels, {kAdcIndex})
+      .SelectItems(kSegments, {0, 1, 2})
+      .Click(kSectionButton);
+  import.driver.Type(3, "0.00025").Type(4, "0.0004").Click(IDOK).Click(IDOK);
+  import.Run();
+  CHECK(import.status == 0);
+  CHECK(import.sheet.UsedColumns() == 3);
+  CHECK(import.sheet.UsedRows() == 1);
+  CHECK(import.At(0, 0) == doctest::Approx(300e-6));
+  CHECK(import.At(0, 1) == doctest::Approx(3.5));
+  CHECK(import.At(0, 2) == doctest::Approx(23.5));
+}
+
 TEST_CASE("a version 2 recording of eight waveforms imports at each channel's own interval") {
   // One divider of 10,000 conversions shared by eight channels that sampled in turn.
   SonFileBuilder builder(2);

@@ -21,13 +21,18 @@ FileHandle NarrowFileCreate(const char* path) {
 
 bool NarrowFileClose(FileHandle file) { return CloseHandle(AsHandle(file)) != 0; }
 
+// Positions and sizes go through the calls of two 32-bit halves: the 64-bit forms are missing
+// from the oldest systems the library runs on, which could then not load it at all.
 bool NarrowFileSeek(FileHandle file, std::int64_t offset, std::int64_t* reached) {
-  LARGE_INTEGER distance;
-  distance.QuadPart = offset;
-  LARGE_INTEGER position;
-  position.QuadPart = -1;
-  const bool ok = SetFilePointerEx(AsHandle(file), distance, &position, FILE_BEGIN) != 0;
-  *reached = ok ? position.QuadPart : -1;
+  LONG high = static_cast<LONG>(static_cast<std::uint64_t>(offset) >> 32);
+  const LONG low = static_cast<LONG>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  SetLastError(0);
+  const DWORD position = SetFilePointer(AsHandle(file), low, &high, FILE_BEGIN);
+  // The all-ones low half is also a real position; only the last error tells them apart.
+  const bool ok = position != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+  *reached = ok ? static_cast<std::int64_t>(
+                      static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32 | position)
+                : -1;
   return ok;
 }
 
@@ -51,6 +56,9 @@ bool NarrowFileSetEnd(FileHandle file) { return SetEndOfFile(AsHandle(file)) != 
 bool NarrowFileFlush(FileHandle file) { return FlushFileBuffers(AsHandle(file)) != 0; }
 
 std::int64_t NarrowFileSize(FileHandle file) {
-  LARGE_INTEGER size;
-  return GetFileSizeEx(AsHandle(file), &size) ? size.QuadPart : -1;
+  DWORD high = 0;
+  SetLastError(0);
+  const DWORD low = GetFileSize(AsHandle(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return -1;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(high) << 32 | low);
 }

@@ -8,6 +8,7 @@
 #include "Common/Text.h"
 #include "Common/Truncate.h"
 #include "Dialogs/RememberedSettings.h"
+#include "Korvane/KorvaneReader.h"
 #include "Resources/ResourceIds.h"
 
 namespace {
@@ -444,7 +445,7 @@ INT_PTR KorvaneDialog::OnCommand(int controlId, int notification) {
 double KorvaneSampleInterval(KorvaneHandle* handle) {
   double rate = 0;
   KorvaneGetSampleRate(handle, &rate);
-  return rate > 0 && std::isfinite(rate) ? 1.0 / rate : 1.0;
+  return 1.0 / KorvaneUsableRate(rate);
 }
 
 INT_PTR KorvaneImportDialog(KorvaneImportRequest& request) {

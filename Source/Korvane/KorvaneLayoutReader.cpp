@@ -42,14 +42,33 @@ bool KorvaneLayoutReader::DirectoryHolds(std::uint64_t offset, std::int64_t coun
   return static_cast<std::uint64_t>(count) <= (directory_.size() - offset) / stride;
 }
 
-KorvaneStatus KorvaneLayoutReader::ReadFileBytes(std::int64_t position, std::int64_t size,
-                                                 std::uint8_t* out) {
+KorvaneStatus KorvaneLayoutReader::CheckFileRange(std::int64_t position, std::int64_t size) {
   if (position < 0 || size < 0 || size > std::numeric_limits<std::uint32_t>::max()) {
     return Corrupt();
   }
   if (position > fileSize_ || size > fileSize_ - position) return ReadFailed(kErrorHandleEof);
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::ReadFileBytes(std::int64_t position, std::int64_t size,
+                                                 std::uint8_t* out) {
+  if (const KorvaneStatus status = CheckFileRange(position, size); status != kKorvaneOk) {
+    return status;
+  }
   const SystemError error = FileReadAt(file_, position, out, static_cast<std::uint32_t>(size));
   return error == 0 ? kKorvaneOk : ReadFailed(error);
+}
+
+KorvaneStatus KorvaneLayoutReader::ReadIntoBuffer(std::int64_t position, std::int64_t size,
+                                                  std::vector<std::uint8_t>* buffer) {
+  // Checked before the buffer grows, so that it never outgrows the file.
+  if (const KorvaneStatus status = CheckFileRange(position, size); status != kKorvaneOk) {
+    return status;
+  }
+  if (buffer->size() < static_cast<std::size_t>(size)) {
+    buffer->resize(static_cast<std::size_t>(size));
+  }
+  return ReadFileBytes(position, size, buffer->data());
 }
 
 // ---- Open and close ----
@@ -93,9 +112,9 @@ KorvaneStatus KorvaneLayoutReader::OpenFile(FileHandle file) {
   status = ParseDirectory();
   if (status != kKorvaneOk) return status;
 
-  // A block is read whole into this buffer, so it cannot be larger than the file.
-  if (info_.blockBufferSize < 0 || info_.blockBufferSize > fileSize_) return Corrupt();
-  blockBuffer_.resize(static_cast<std::size_t>(info_.blockBufferSize));
+  // The declared buffer size bounds every block; a short recording may well declare one sized
+  // for the largest block it could have held. The buffer itself grows with the blocks read.
+  if (info_.blockBufferSize < 0) return Corrupt();
   return OpenExtras();
 }
 
@@ -360,13 +379,13 @@ KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int6
   if (length < 0) return Corrupt();
   if (first < 0 || count < 1 || first > length - count) return kKorvaneBadRange;
 
-  // The block is read whole; it holds its head and at least one code per sample.
+  // The block is read whole; it holds its head and at least one code per sample, and no more
+  // than the file declares a block may hold.
   if (entry.byteSize < static_cast<std::int64_t>(layout_.blockHead) ||
-      entry.byteSize > static_cast<std::int64_t>(blockBuffer_.size())) {
+      entry.byteSize > info_.blockBufferSize) {
     return Corrupt();
   }
-  if (const KorvaneStatus status =
-          ReadFileBytes(entry.position, entry.byteSize, blockBuffer_.data());
+  if (const KorvaneStatus status = ReadIntoBuffer(entry.position, entry.byteSize, &blockBuffer_);
       status != kKorvaneOk) {
     return status;
   }

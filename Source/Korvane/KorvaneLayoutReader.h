@@ -188,6 +188,9 @@ class KorvaneLayoutReader : public KorvaneReader {
   std::int64_t FileSize() const { return fileSize_; }
   // Reads bytes of the file at a position; a position or size outside the file fails.
   KorvaneStatus ReadFileBytes(std::int64_t position, std::int64_t size, std::uint8_t* out);
+  // The same into a buffer that grows to the size read: it never outgrows the file.
+  KorvaneStatus ReadIntoBuffer(std::int64_t position, std::int64_t size,
+                               std::vector<std::uint8_t>* buffer);
 
   const KorvaneLayout layout_;
   KorvaneFileInfo info_;
@@ -197,6 +200,8 @@ class KorvaneLayoutReader : public KorvaneReader {
 
  private:
   KorvaneStatus OpenFile(FileHandle file);
+  // Fails as a read of those bytes would when they do not lie inside the file.
+  KorvaneStatus CheckFileRange(std::int64_t position, std::int64_t size);
   KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry) const;
   KorvaneStatus DecodeBlock(int channel, int block, std::int64_t first, std::int64_t count,
                             double* values);

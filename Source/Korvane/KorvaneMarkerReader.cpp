@@ -44,9 +44,9 @@ void KorvaneMarkerReader::ReadSweepTables(const KorvaneSweepTables& tables,
 }
 
 KorvaneStatus KorvaneMarkerReader::OpenExtras() {
-  if (info_.markerBufferSize < 0 || info_.markerBufferSize > FileSize()) return Corrupt();
-  markerBlockBuffer_.resize(static_cast<std::size_t>(info_.markerBufferSize));
-  return kKorvaneOk;
+  // As with the sample blocks, the declared size bounds the marker blocks and the buffer grows
+  // with the blocks read.
+  return info_.markerBufferSize < 0 ? Corrupt() : kKorvaneOk;
 }
 
 void KorvaneMarkerReader::CloseExtras() {
@@ -115,23 +115,32 @@ KorvaneStatus KorvaneMarkerReader::LoadMarkers() {
   markers_ = {};
   const std::vector<KorvaneMarkerBlock>& blocks = sweep_->markerBlocks;
 
-  // The blocks' records are read from the file side by side, so together they fit in it.
-  std::int64_t totalSize = 0;
+  // A sweep whose blocks hold no markers has none, whatever else its descriptors say.
   std::int64_t totalCount = 0;
   for (const KorvaneMarkerBlock& block : blocks) {
-    if (block.markers < 0 || block.recordBytes < 0 || block.byteSize < kMarkerBlockHead ||
+    if (block.markers < 0 || block.markers > std::numeric_limits<std::int32_t>::max()) {
+      return kKorvaneMarkersCorrupt;
+    }
+    totalCount += block.markers;
+  }
+  if (totalCount == 0) return kKorvaneOk;
+  if (totalCount > std::numeric_limits<std::int32_t>::max()) return kKorvaneMarkersCorrupt;
+
+  // The blocks' records are read from the file side by side, so together they fit in it. A
+  // block that holds no records adds nothing and is not read.
+  std::int64_t totalSize = 0;
+  for (const KorvaneMarkerBlock& block : blocks) {
+    if (block.recordBytes == 0 && block.markers == 0) continue;
+    if (block.recordBytes < 0 || block.byteSize < kMarkerBlockHead ||
         block.recordBytes > block.byteSize - kMarkerBlockHead ||
-        block.byteSize > static_cast<std::int64_t>(markerBlockBuffer_.size())) {
+        block.byteSize > info_.markerBufferSize) {
       return kKorvaneMarkersCorrupt;
     }
     totalSize += block.recordBytes;
-    totalCount += block.markers;
-    if (totalSize > FileSize() || totalSize > std::numeric_limits<std::int32_t>::max() ||
-        totalCount > std::numeric_limits<std::int32_t>::max()) {
+    if (totalSize > FileSize() || totalSize > std::numeric_limits<std::int32_t>::max()) {
       return kKorvaneMarkersCorrupt;
     }
   }
-  if (totalCount == 0) return kKorvaneOk;
   if (totalCount > totalSize / static_cast<std::int64_t>(MarkerRecordHead())) {
     return kKorvaneMarkersCorrupt;
   }
@@ -139,13 +148,12 @@ KorvaneStatus KorvaneMarkerReader::LoadMarkers() {
   records_.resize(static_cast<std::size_t>(totalSize));
   std::size_t filled = 0;
   for (const KorvaneMarkerBlock& block : blocks) {
+    if (block.recordBytes == 0 && block.markers == 0) continue;
     const KorvaneStatus status =
-        ReadFileBytes(block.position, block.byteSize, markerBlockBuffer_.data());
+        ReadIntoBuffer(block.position, block.byteSize, &markerBlockBuffer_);
     if (status != kKorvaneOk) return status;
     const auto bytes = static_cast<std::size_t>(block.recordBytes);
-    if (bytes != 0) {
-      std::memcpy(records_.data() + filled, markerBlockBuffer_.data() + kMarkerBlockHead, bytes);
-    }
+    std::memcpy(records_.data() + filled, markerBlockBuffer_.data() + kMarkerBlockHead, bytes);
     filled += bytes;
   }
 
@@ -179,10 +187,10 @@ KorvaneStatus KorvaneMarkerReader::CheckMarker(int index) const {
 
 KorvaneStatus KorvaneMarkerReader::CheckMarkerRange(int first, int count) const {
   if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
+  // A negative count asks for nothing: only a range that reaches outside the markers fails.
   const std::int64_t end = std::int64_t{first} + count;
-  return first >= 0 && count >= 0 && end <= static_cast<std::int64_t>(markers_.size())
-             ? kKorvaneOk
-             : kKorvaneBadMarker;
+  return first >= 0 && end <= static_cast<std::int64_t>(markers_.size()) ? kKorvaneOk
+                                                                         : kKorvaneBadMarker;
 }
 
 KorvaneStatus KorvaneMarkerReader::GetMarkerCount(std::int32_t* count) {
@@ -221,6 +229,7 @@ KorvaneStatus KorvaneMarkerReader::GetMarkerTimes(int first, int count, double* 
   }
   double rate = 0;
   GetSampleRate(&rate);
+  rate = KorvaneUsableRate(rate);
   const auto from = static_cast<std::size_t>(first);
   for (int i = 0; i < count; ++i) {
     seconds[i] = static_cast<double>(markers_[from + static_cast<std::size_t>(i)].time) / rate;

@@ -5,6 +5,7 @@
 // (100-nanosecond ticks since 1601-01-01).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -123,6 +124,15 @@ class KorvaneReader {
  private:
   SystemError lastError_ = 0;
 };
+
+// The sample rate by which sample numbers become seconds: the file's, or 1 sample per second
+// when the file's is not a positive number whose interval is a finite number of seconds.
+inline double KorvaneUsableRate(double samplesPerSecond) {
+  return samplesPerSecond > 0 && std::isfinite(samplesPerSecond) &&
+                 std::isfinite(1.0 / samplesPerSecond)
+             ? samplesPerSecond
+             : 1.0;
+}
 
 // Stores a result when the caller gave a place for it.
 template <typename T, typename V>

@@ -45,6 +45,12 @@ class KorvaneFileBuilder {
   std::size_t BlockHead() const { return layout_ == 1 ? 16 : layout_ == 2 ? 32 : 64; }
   std::vector<std::vector<PlacedBlock>> PlaceSegment(const KorvaneBuildSegment& segment);
   std::int64_t PlaceBytes(std::size_t head, const std::vector<std::uint8_t>& bytes);
+  std::int64_t DeclaredBlockBuffer() const {
+    return r_.declaredBlockBuffer != 0 ? r_.declaredBlockBuffer : blockBufferSize_;
+  }
+  std::int64_t DeclaredMarkerBuffer() const {
+    return r_.declaredMarkerBuffer != 0 ? r_.declaredMarkerBuffer : markerBufferSize_;
+  }
   // The file offset of the next byte placed.
   std::int64_t Position() const { return written_ + static_cast<std::int64_t>(file_.Size()); }
   // Hands the bytes laid out so far to the output stream, if there is one.
@@ -250,7 +256,7 @@ void KorvaneFileBuilder::BuildV2() {
       }
     }
   }
-  if (nch > 0) dir_.PutInt64(firstBody + 0, blockBufferSize_);
+  if (nch > 0) dir_.PutInt64(firstBody + 0, DeclaredBlockBuffer());
   dir_.Resize(std::max(dir_.Size(), cursor));
 }
 
@@ -351,6 +357,7 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
       descriptors.push_back({byteSize, static_cast<std::int64_t>(n), recordBytes, position});
     }
   }
+  if (sweep.emptyMarkerBlock) descriptors.push_back({0, 0, 0, 0});
 
   const std::size_t record = cursor;
   const std::size_t head = v5 ? 528 : 272;
@@ -497,7 +504,7 @@ void KorvaneFileBuilder::Finish() {
     f.PutUInt32(h + 128, static_cast<std::uint32_t>(sweepTable_));
     f.PutUInt32(h + 132, static_cast<std::uint32_t>(channelTable_));
     f.PutUInt32(h + 136, static_cast<std::uint32_t>(r_.fileId));
-    f.PutUInt32(h + 144, static_cast<std::uint32_t>(blockBufferSize_));
+    f.PutUInt32(h + 144, static_cast<std::uint32_t>(DeclaredBlockBuffer()));
     f.PutUInt32(h + 148, static_cast<std::uint32_t>(r_.blockSize));
     f.PutInt32(h + 152, static_cast<std::int32_t>(r_.channels.size()));
     f.PutUInt32(h + 156, static_cast<std::uint32_t>(nsweeps));
@@ -524,11 +531,11 @@ void KorvaneFileBuilder::Finish() {
     f.PutFloat64(h + 336, r_.clock);
     f.PutInt64(h + 344, r_.divisor);
     f.PutInt64(h + 352, static_cast<std::int64_t>(r_.channels.size()));
-    f.PutInt64(h + 360, blockBufferSize_);
+    f.PutInt64(h + 360, DeclaredBlockBuffer());
     f.PutInt64(h + 368, r_.blockSize);
     f.PutInt64(h + 376, r_.extraSweepRecords);
     f.PutInt64(h + 384, static_cast<std::int64_t>(r_.definitions.size()));
-    f.PutInt64(h + 392, markerBufferSize_);
+    f.PutInt64(h + 392, DeclaredMarkerBuffer());
     f.PutInt64(h + 408, static_cast<std::int64_t>(nsweeps));
     f.PutInt64(h + 416, static_cast<std::int64_t>(r_.fileId));
     f.PutInt64(h + 424, dirSize);
@@ -544,10 +551,10 @@ void KorvaneFileBuilder::Finish() {
     f.PutFloat64(h + 1040, r_.clock);
     f.PutInt64(h + 1048, r_.divisor);
     f.PutInt64(h + 1056, static_cast<std::int64_t>(r_.channels.size()));
-    f.PutInt64(h + 1064, blockBufferSize_);
+    f.PutInt64(h + 1064, DeclaredBlockBuffer());
     f.PutInt64(h + 1072, r_.blockSize);
     f.PutInt64(h + 1080, static_cast<std::int64_t>(r_.definitions.size()));
-    f.PutInt64(h + 1088, markerBufferSize_);
+    f.PutInt64(h + 1088, DeclaredMarkerBuffer());
     f.PutInt64(h + 1096, static_cast<std::int64_t>(r_.series.size()));
     f.PutInt64(h + 1104, static_cast<std::int64_t>(r_.fileId));
     f.PutInt64(h + 1112, dirSize);

@@ -68,6 +68,8 @@ struct KorvaneBuildSweep {
   std::vector<double> definitionValues;
   std::vector<KorvaneBuildMarker> markers;  // in stored order
   int markerBlocks = 1;                     // the markers are spread over this many marker blocks
+  // A marker block descriptor of no bytes and no markers, after those of the markers.
+  bool emptyMarkerBlock = false;
 };
 
 struct KorvaneBuildSeries {
@@ -89,6 +91,10 @@ struct KorvaneRecording {
   std::int32_t minorVersion = 0;    // layout 5
   int extraChannelListRecords = 0;  // layout 2: records of another kind after the channels
   int extraSweepRecords = 0;        // layout 4: skipped records in each sweep's part
+  // The buffer sizes that the file declares for its largest sample block and marker block;
+  // 0 for the sizes of the largest blocks it holds.
+  std::int64_t declaredBlockBuffer = 0;
+  std::int64_t declaredMarkerBuffer = 0;
   std::vector<KorvaneBuildChannel> channels;
   std::vector<KorvaneBuildDefinition> definitions;
   std::vector<KorvaneBuildSeries> series;

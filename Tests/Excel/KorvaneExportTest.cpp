@@ -10,6 +10,7 @@
 #include "Builders/KorvaneBuilder.h"
 #include "Builders/TempFile.h"
 #include "Common/SystemText.h"
+#include "Common/Text.h"
 #include "Common/Windows.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
@@ -85,37 +86,89 @@ TEST_CASE("one recording imports with the same cells from every layout") {
 }
 
 TEST_CASE("markers arrive as four columns in time order") {
-  const KorvaneRecording recording = FreshRecording();
-  for (const int layout : {4, 5}) {
+  // The marker times are sample numbers; the time column and the list show them in seconds.
+  const double samples[] = {10, 10, 20, 30, 40};
+  struct Case {
+    const char* what;
+    void (*change)(KorvaneRecording&);
+    double secondsPerSample;
+  };
+  const Case cases[] = {
+      {"as recorded", [](KorvaneRecording&) {}, 1e-4},
+      {"after an empty marker block",
+       [](KorvaneRecording& r) { r.series[0].sweeps[0].emptyMarkerBlock = true; }, 1e-4},
+      {"with a marker buffer larger than the file",
+       [](KorvaneRecording& r) { r.declaredMarkerBuffer = std::int64_t{1} << 50; }, 1e-4},
+      // Without a usable sample rate a sample counts as a second, as in the list.
+      {"at a rate of 0", [](KorvaneRecording& r) { r.clock = 0; }, 1.0},
+      {"at a negative rate", [](KorvaneRecording& r) { r.clock = -20000; }, 1.0},
+      {"at an infinite rate", [](KorvaneRecording& r) { r.divisor = 0; }, 1.0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    KorvaneRecording recording = FreshRecording();
+    c.change(recording);
+    for (const int layout : {4, 5}) {
+      CAPTURE(layout);
+      TempFile file(".korvane", BuildKorvaneFile(recording, layout));
+      HostWorksheet sheet;
+      bool timeEnabled = true;
+      bool sectionEnabled = true;
+      std::vector<std::wstring> list;
+      DialogDriver driver;
+      driver.OpenFile(file.Path())
+          .Click(kKorvaneMarkersChoice)
+          .SelectItems(kKorvaneChannelList, {})
+          .Inspect([&](HWND dialog) {
+            timeEnabled = IsControlEnabled(dialog, kKorvaneTimeBox);
+            sectionEnabled = IsControlEnabled(dialog, kKorvaneSectionButton);
+            list = ListLines(dialog, kKorvaneMarkerList);
+          })
+          .Click(kKorvaneImport);
+      CHECK(Import(sheet) == 0);
+      REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+      CHECK_FALSE(timeEnabled);
+      CHECK_FALSE(sectionEnabled);
+      REQUIRE(sheet.UsedColumns() == 4);
+      REQUIRE(sheet.UsedRows() == 5);
+      REQUIRE(list.size() == 5);
+      const double values[] = {1.0, 0.75, 0.5, 0.25, -2.5e-12};
+      const wchar_t* names[] = {L"Event", L"Stim", L"Stim", L"Stim", L"Trace"};
+      const wchar_t* texts[] = {L"", L"ten", L"twenty", L"thirty", L""};
+      for (int row = 0; row < 5; ++row) {
+        const double seconds = samples[row] * c.secondsPerSample;
+        CHECK(sheet.Number(row, 0) == doctest::Approx(seconds));
+        CHECK(list[static_cast<std::size_t>(row)].find(Widen(Format("   %.3fs   ", seconds))) !=
+              std::wstring::npos);
+        CHECK(sheet.Number(row, 1) == values[row]);
+        CHECK(sheet.Text(row, 2) == names[row]);
+        CHECK(sheet.Text(row, 3) == texts[row]);
+      }
+    }
+  }
+}
+
+TEST_CASE("a block buffer declared larger than the file imports as usual") {
+  // A short recording may declare a buffer sized for the largest block it could have held;
+  // one of 2^50 bytes cannot be allocated, so the import shows that none is.
+  KorvaneRecording recording = FreshRecording();
+  for (const int layout : {1, 2, 4, 5}) {
     CAPTURE(layout);
+    recording.declaredBlockBuffer = layout == 1 ? 0xFFFFFFFF : std::int64_t{1} << 50;
     TempFile file(".korvane", BuildKorvaneFile(recording, layout));
     HostWorksheet sheet;
-    bool timeEnabled = true;
-    bool sectionEnabled = true;
     DialogDriver driver;
-    driver.OpenFile(file.Path())
-        .Click(kKorvaneMarkersChoice)
-        .SelectItems(kKorvaneChannelList, {})
-        .Inspect([&](HWND dialog) {
-          timeEnabled = IsControlEnabled(dialog, kKorvaneTimeBox);
-          sectionEnabled = IsControlEnabled(dialog, kKorvaneSectionButton);
-        })
-        .Click(kKorvaneImport);
+    driver.OpenFile(file.Path()).Click(kKorvaneImport);
     CHECK(Import(sheet) == 0);
     REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
-    CHECK_FALSE(timeEnabled);
-    CHECK_FALSE(sectionEnabled);
-    REQUIRE(sheet.UsedColumns() == 4);
-    REQUIRE(sheet.UsedRows() == 5);
-    const double times[] = {0.001, 0.001, 0.002, 0.003, 0.004};
-    const double values[] = {1.0, 0.75, 0.5, 0.25, -2.5e-12};
-    const wchar_t* names[] = {L"Event", L"Stim", L"Stim", L"Stim", L"Trace"};
-    const wchar_t* texts[] = {L"", L"ten", L"twenty", L"thirty", L""};
-    for (int row = 0; row < 5; ++row) {
-      CHECK(sheet.Number(row, 0) == doctest::Approx(times[row]));
-      CHECK(sheet.Number(row, 1) == values[row]);
-      CHECK(sheet.Text(row, 2) == names[row]);
-      CHECK(sheet.Text(row, 3) == texts[row]);
+    CHECK(driver.MessageBoxes().empty());
+    // Time and channel 0 of segment 0, whole.
+    REQUIRE(sheet.UsedColumns() == 2);
+    REQUIRE(sheet.UsedRows() == 250);
+    for (int row = 0; row < 250; ++row) {
+      const double expected = KorvanePhysical(
+          recording.channels[0], Segment(recording, 0, 0).raw[0][static_cast<std::size_t>(row)]);
+      REQUIRE(sheet.Number(row, 1) == doctest::Approx(expected).epsilon(1e-12));
     }
   }
 }

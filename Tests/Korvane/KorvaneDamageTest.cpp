@@ -7,6 +7,7 @@
 
 #include "Common/ByteView.h"
 #include "Common/SystemText.h"
+#include "Korvane/KorvaneReader.h"
 #include "KorvaneTestFile.h"
 
 static const int kLayouts[] = {1, 2, 4, 5};
@@ -59,8 +60,8 @@ TEST_CASE("a header that points outside its file does not open") {
         {"a sweep table beyond the directory", p.sweepTable, GetField(good, p, p.directorySize) - 4,
          kErrorFileCorrupt},
     };
-    if (p.blockBufferSize != 0) {
-      cases.push_back({"a block buffer larger than the file", p.blockBufferSize, good.size() + 1,
+    if (p.wide && p.blockBufferSize != 0) {
+      cases.push_back({"a negative block buffer size", p.blockBufferSize, ~std::uint64_t{0},
                        kErrorFileCorrupt});
     }
     for (const Case& c : cases) {
@@ -100,6 +101,25 @@ TEST_CASE("a block with fewer bytes than its codes need is a failed read") {
     // The reader stays usable.
     REQUIRE(KorvaneSelectSegment(h, 0) == kKorvaneOk);
     CHECK(KorvaneReadData(h, 0, 0, 250, values.data()) == kKorvaneOk);
+  }
+}
+
+TEST_CASE("a block larger than the declared buffer is a failed read") {
+  KorvaneRecording recording = KorvaneExampleRecording();
+  recording.declaredBlockBuffer = 70;  // every block holds its head and more than 6 codes
+  recording.declaredMarkerBuffer = 70;
+  for (const int layout : kLayouts) {
+    CAPTURE(layout);
+    OpenedKorvane file(recording, layout);
+    REQUIRE(file.OpenStatus() == kKorvaneOk);
+    KorvaneHandle* h = *file;
+    // The markers of the first sweep lie in blocks larger than that too.
+    REQUIRE(KorvaneSelectSeriesSweep(h, 0, 0) ==
+            (layout >= 4 ? kKorvaneMarkersCorrupt : kKorvaneOk));
+    REQUIRE(KorvaneSelectSegment(h, 0) == kKorvaneOk);
+    double value = 0;
+    CHECK(KorvaneReadData(h, 0, 0, 1, &value) == kKorvaneReadError);
+    CHECK(h->reader->LastError() == kErrorFileCorrupt);
   }
 }
 

@@ -225,7 +225,8 @@ TEST_CASE("a recording written in pieces is the file built in memory, in every l
 }
 
 TEST_CASE("markers come in time order with their texts and data") {
-  const KorvaneRecording recording = KorvaneExampleRecording();
+  KorvaneRecording recording = KorvaneExampleRecording();
+  recording.series[0].sweeps[1].emptyMarkerBlock = true;
   for (const int layout : {4, 5}) {
     CAPTURE(layout);
     OpenedKorvane file(recording, layout);
@@ -308,7 +309,12 @@ TEST_CASE("markers come in time order with their texts and data") {
     CHECK(KorvaneGetMarkerTypes(h, -1, 1, types) == kKorvaneBadMarker);
     CHECK(KorvaneGetMarkerText(h, 5, shortText, 3) == kKorvaneBadMarker);
 
-    // The second sweep has no markers.
+    // A negative count asks for nothing.
+    times[0] = -1;
+    CHECK(KorvaneGetMarkerTimes(h, 2, -1, times) == kKorvaneOk);
+    CHECK(times[0] == -1);
+
+    // The second sweep has no markers: its only marker block is empty.
     REQUIRE(KorvaneSelectSweep(h, 1) == kKorvaneOk);
     CHECK(KorvaneGetMarkerCount(h, &count) == kKorvaneOk);
     CHECK(count == 0);

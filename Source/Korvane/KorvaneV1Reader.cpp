@@ -82,28 +82,43 @@ KorvaneStatus KorvaneV1Reader::LocateSweep(int sweep, KorvaneSweep* out) {
 }
 
 KorvaneStatus KorvaneV1Reader::LocateSegment(int segment, KorvaneSegment* out) {
-  // The segment records stand one after another, each with its own block count.
+  // The segment records stand one after another, each with its own block count, so a record's
+  // place is known only from the one before it. The places found are kept for the sweep: the
+  // dialog's pass over the segments steps over each record once.
   const ByteView directory = Directory();
   const auto channels = static_cast<std::int64_t>(channels_.size());
-  std::uint64_t record = sweep_->segments;
-  for (int i = 0;; ++i) {
-    if (!directory.Has(record, kSegmentRecordHead)) return Corrupt();
-    const std::int64_t blocks = directory.UInt32(record + 8);
-    const std::uint64_t entries = record + kSegmentRecordHead;
-    if (!DirectoryHolds(entries, blocks * channels, kV1Layout.blockEntrySize)) return Corrupt();
-    if (i == segment) {
-      out->start = directory.UInt32(record);
-      out->samples = directory.UInt32(record + 4);
-      out->tables.resize(channels_.size());
-      for (std::int64_t c = 0; c < channels; ++c) {
-        out->tables[static_cast<std::size_t>(c)] = {
-            entries + static_cast<std::uint64_t>(c * blocks) * kV1Layout.blockEntrySize, blocks};
-      }
-      return kKorvaneOk;
-    }
-    record = entries + static_cast<std::uint64_t>(blocks * channels) * kV1Layout.blockEntrySize;
+  // The record's block count, once it and its block entries are known to lie in the directory.
+  const auto blocksOf = [&](std::uint64_t record, std::int64_t* blocks) {
+    if (!directory.Has(record, kSegmentRecordHead)) return false;
+    *blocks = directory.UInt32(record + 8);
+    return DirectoryHolds(record + kSegmentRecordHead, *blocks * channels,
+                          kV1Layout.blockEntrySize);
+  };
+  if (segmentRecords_.empty() || segmentRecords_.front() != sweep_->segments) {
+    segmentRecords_.assign(1, sweep_->segments);
   }
+  std::int64_t blocks = 0;
+  while (segmentRecords_.size() <= static_cast<std::size_t>(segment)) {
+    const std::uint64_t record = segmentRecords_.back();
+    if (!blocksOf(record, &blocks)) return Corrupt();
+    segmentRecords_.push_back(record + kSegmentRecordHead +
+                              static_cast<std::uint64_t>(blocks * channels) *
+                                  kV1Layout.blockEntrySize);
+  }
+  const std::uint64_t record = segmentRecords_[static_cast<std::size_t>(segment)];
+  if (!blocksOf(record, &blocks)) return Corrupt();
+  const std::uint64_t entries = record + kSegmentRecordHead;
+  out->start = directory.UInt32(record);
+  out->samples = directory.UInt32(record + 4);
+  out->tables.resize(channels_.size());
+  for (std::int64_t c = 0; c < channels; ++c) {
+    out->tables[static_cast<std::size_t>(c)] = {
+        entries + static_cast<std::uint64_t>(c * blocks) * kV1Layout.blockEntrySize, blocks};
+  }
+  return kKorvaneOk;
 }
+
+void KorvaneV1Reader::CloseExtras() { segmentRecords_ = {}; }
 
 KorvaneBlockEntry KorvaneV1Reader::ParseBlockEntry(ByteView entry) const {
   return {.byteSize = entry.UInt32(0), .samples = 0, .position = entry.UInt32(4)};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "Korvane/KorvaneMarkerReader.h"
 
@@ -21,9 +22,13 @@ class KorvaneV1Reader final : public KorvaneLayoutReader {
   KorvaneStatus LocateSegment(int segment, KorvaneSegment* out) override;
   KorvaneBlockEntry ParseBlockEntry(ByteView entry) const override;
   std::int64_t FixedBlockSize(int channel) const override;
+  void CloseExtras() override;
 
  private:
   std::uint64_t channelTable_ = 0;
+  // The places in the directory of the selected sweep's segment records found so far, from its
+  // first one on.
+  std::vector<std::uint64_t> segmentRecords_;
 };
 
 // Little-endian with 64-bit fields and UTF-16 texts; no series and no markers.

@@ -197,6 +197,63 @@ TEST_CASE("the example recording reads alike in every layout") {
   }
 }
 
+TEST_CASE("segments are the same whatever order they are selected in") {
+  // Segments of unequal lengths, so that in the oldest layout, where each segment record
+  // follows the one before, the records differ in size; two sweeps of different segments.
+  KorvaneRecording recording = KorvaneExampleRecording();
+  const auto sweepOf = [](const std::vector<std::int32_t>& lengths, std::int32_t seed) {
+    KorvaneBuildSweep sweep;
+    std::int64_t start = 0;
+    for (const std::int32_t n : lengths) {
+      std::vector<std::int32_t> a(static_cast<std::size_t>(n)), b(a.size());
+      for (std::int32_t i = 0; i < n; ++i) {
+        a[static_cast<std::size_t>(i)] = seed + 7 * i;
+        b[static_cast<std::size_t>(i)] = seed - 3 * i;
+      }
+      sweep.segments.push_back({.start = start, .raw = {a, b}, .blocks = {}});
+      start += n;
+      ++seed;
+    }
+    return sweep;
+  };
+  recording.series.resize(1);
+  recording.series[0].sweeps = {sweepOf({30, 250, 5, 120, 1, 64}, 100), sweepOf({7, 300}, 500)};
+  const std::pair<int, int> picks[] = {{0, 4}, {0, 1}, {0, 5}, {0, 0}, {0, 5}, {0, 3},
+                                       {1, 1}, {1, 0}, {0, 2}, {0, 2}, {1, 1}};
+  for (const int layout : kLayouts) {
+    CAPTURE(layout);
+    OpenedKorvane file(recording, layout);
+    REQUIRE(file.OpenStatus() == kKorvaneOk);
+    KorvaneHandle* h = *file;
+    int selected = -1;
+    for (const auto& pick : picks) {
+      const int sweep = pick.first;
+      const int segment = pick.second;
+      CAPTURE(sweep);
+      CAPTURE(segment);
+      if (sweep != selected) REQUIRE(KorvaneSelectSeriesSweep(h, 0, sweep) == kKorvaneOk);
+      selected = sweep;
+      REQUIRE(KorvaneSelectSegment(h, segment) == kKorvaneOk);
+      const KorvaneBuildSegment& expected = recording.series[0]
+                                                .sweeps[static_cast<std::size_t>(sweep)]
+                                                .segments[static_cast<std::size_t>(segment)];
+      const auto n = static_cast<std::int32_t>(expected.raw[1].size());
+      std::int64_t start = -1;
+      std::int64_t length = -1;
+      CHECK(KorvaneGetSegmentStart(h, &start) == kKorvaneOk);
+      CHECK(KorvaneGetSegmentLength(h, &length) == kKorvaneOk);
+      CHECK(start == expected.start);
+      CHECK(length == n);
+      double last = 0;
+      REQUIRE(KorvaneReadData(h, 1, n - 1, 1, &last) == kKorvaneOk);
+      CHECK(last ==
+            doctest::Approx(KorvanePhysical(recording.channels[1],
+                                            expected.raw[1][static_cast<std::size_t>(n - 1)]))
+                .epsilon(1e-12));
+    }
+  }
+}
+
 // The large benchmark recordings are written in pieces, with samples made as they are needed:
 // that file must be the one built in memory.
 TEST_CASE("a recording written in pieces is the file built in memory, in every layout") {

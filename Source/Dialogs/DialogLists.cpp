@@ -74,6 +74,8 @@ void SetListExtentToWidest(HWND dialog, int listId) {
 
 SystemError SelectListItem(HWND dialog, int listId, int item) {
   HWND list = GetDlgItem(dialog, listId);
+  // An empty list has nothing to select; the lists that follow from it are filled empty too.
+  if (list != nullptr && SendMessageW(list, LB_GETCOUNT, 0, 0) == 0) return 0;
   const LONG_PTR style = list != nullptr ? GetWindowLongPtrW(list, GWL_STYLE) : 0;
   const LRESULT result = (style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0
                              ? SendMessageW(list, LB_SETSEL, TRUE, item)

@@ -22,7 +22,8 @@ SystemError AddNarrowListLine(HWND dialog, int listId, std::string_view line);
 SystemError AddCreatedLine(HWND dialog, int listId, std::uint64_t fileTime);
 // Lets the list scroll horizontally as far as its widest line.
 void SetListExtentToWidest(HWND dialog, int listId);
-// Selects one item of a list; 0 or the system's last error code.
+// Selects one item of a list; 0 or the system's last error code. An empty list selects nothing
+// and gives 0.
 SystemError SelectListItem(HWND dialog, int listId, int item);
 
 // A list's selection as the request keeps it: how many items the list had selected, and their

@@ -61,26 +61,37 @@ int ReadTrace(PulseHandle* handle, int trace, int first, int count, double* out)
   return ReadSamples(handle, handle->sweep->dataFormat, trace, first, count, out);
 }
 
+// The traces a sweep stores: channel 0, its leak trace when stored, channel 1 when stored.
+int TraceCount(const PulseSweepRecord& sweep) {
+  return 1 + (sweep.leak != 0 ? 1 : 0) + (sweep.secondChannel != 0 ? 1 : 0);
+}
+
+// A run of one stored trace read as the given format: a trace that the sweep holds and a section
+// within it, as the data reads check their channel and section.
+int ReadStoredRun(PulseHandle* handle, std::int32_t format, int trace, int first, int count,
+                  double* out) {
+  if (const int status = Check(handle, Need::kSweep)) return status;
+  if (trace < 0 || trace >= TraceCount(*handle->sweep)) return kPulseBadChannel;
+  if (const int status = CheckSection(*handle->sweep, first, count)) return status;
+  return ReadSamples(handle, format, trace, first, count, out);
+}
+
 }  // namespace
 
 int PulseReadSamplesInt16(PulseHandle* handle, int trace, int first, int count, double* out) {
-  if (const int status = Check(handle, Need::kSweep)) return status;
-  return ReadSamples(handle, kSampleInt16, trace, first, count, out);
+  return ReadStoredRun(handle, kSampleInt16, trace, first, count, out);
 }
 
 int PulseReadSamplesInt32(PulseHandle* handle, int trace, int first, int count, double* out) {
-  if (const int status = Check(handle, Need::kSweep)) return status;
-  return ReadSamples(handle, kSampleInt32, trace, first, count, out);
+  return ReadStoredRun(handle, kSampleInt32, trace, first, count, out);
 }
 
 int PulseReadSamplesFloat32(PulseHandle* handle, int trace, int first, int count, double* out) {
-  if (const int status = Check(handle, Need::kSweep)) return status;
-  return ReadSamples(handle, kSampleFloat32, trace, first, count, out);
+  return ReadStoredRun(handle, kSampleFloat32, trace, first, count, out);
 }
 
 int PulseReadSamplesFloat64(PulseHandle* handle, int trace, int first, int count, double* out) {
-  if (const int status = Check(handle, Need::kSweep)) return status;
-  return ReadSamples(handle, kSampleFloat64, trace, first, count, out);
+  return ReadStoredRun(handle, kSampleFloat64, trace, first, count, out);
 }
 
 int PulseReadData(PulseHandle* handle, int channel, int first, int count, double* out) {

@@ -122,6 +122,39 @@ TEST_CASE("samples in every format, and sweep fields that change how they are re
   }
 }
 
+TEST_CASE("the reads of one stored format check their trace and section") {
+  // Traces 0 to 2: channel 0, its leak trace, channel 1.
+  const FileSet set = SimpleSet(1, 10, true, true);
+  const PulseFiles files(set);
+  PulseReaderHandle handle;
+  REQUIRE(PulseOpen(handle, files.Path().c_str()) == kPulseOk);
+  using Read = int (*)(PulseHandle*, int, int, int, double*);
+  double out[10] = {};
+  for (const Read read : {PulseReadSamplesInt16, PulseReadSamplesInt32, PulseReadSamplesFloat32,
+                          PulseReadSamplesFloat64}) {
+    REQUIRE(PulseSelectGroupSeries(handle, 1, 1) == kPulseOk);
+    CHECK(read(handle, 0, 0, 1, out) == kPulseNoSweep);
+    REQUIRE(PulseSelectSweep(handle, 1) == kPulseOk);
+    const struct {
+      int trace, first, count, status;
+    } cases[] = {
+        {-1, 0, 1, kPulseBadChannel}, {3, 0, 1, kPulseBadChannel}, {0, -1, 2, kPulseBadSection},
+        {0, 0, -1, kPulseBadSection}, {0, 0, 0, kPulseBadSection}, {2, 9, 2, kPulseBadSection},
+        {0, 0, 1, kPulseOk},
+    };
+    for (const auto& c : cases) {
+      CAPTURE(c.trace);
+      CAPTURE(c.first);
+      CAPTURE(c.count);
+      CHECK(read(handle, c.trace, c.first, c.count, out) == c.status);
+    }
+  }
+  // Read as the 16-bit numbers they are stored as, the last sample of channel 1 is -9 at its
+  // factor 0.01.
+  REQUIRE(PulseReadSamplesInt16(handle, 2, 9, 1, out) == kPulseOk);
+  CHECK(out[0] == doctest::Approx(-0.09));
+}
+
 TEST_CASE("opening reports what is missing or damaged") {
   const FileSet set = SimpleSet(1, 10, false, false);
   SUBCASE("missing files, in the order they are opened") {

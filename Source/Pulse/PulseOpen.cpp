@@ -81,8 +81,8 @@ int PulseParseSweep(PulseSweepRecord& sweep, TreeWalker& walker, ByteOrder order
   sweep.label = r.Text(22, 14);
   sweep.sampleCount = r.Int32(36);
   if (const std::int32_t override = r.Int32(120); override != 0) sweep.sampleCount = override;
-  // A trace cannot hold fewer than no samples; such a count is damage, not a length.
-  if (sweep.sampleCount < 0) return kPulseCorrupt;
+  // A damaged count of fewer than no samples leaves that sweep empty; the rest of the set reads.
+  if (sweep.sampleCount < 0) sweep.sampleCount = 0;
   sweep.dataOffset = r.UInt32(40);
   sweep.factor0 = r.Float64(48);
   sweep.factor1 = r.Float64(56);

@@ -137,3 +137,22 @@ TEST_CASE("stimulus alone, and a cancelled dialog") {
   CHECK(Import(files.Path(), untouched, [](DialogDriver& d) { d.Click(IDCANCEL); }) == 0);
   CHECK(untouched.CellCount() == 0);
 }
+
+TEST_CASE("a sweep whose sample count is damaged imports empty beside the others") {
+  FileSet set = SimpleSet(2, 10, false, false);
+  set.groups[0].series[0].sweeps[0].samples = -1;
+  const PulseFiles files(set);
+  HostWorksheet sheet;
+  CHECK(Import(files.Path(), sheet, [](DialogDriver& d) {
+          d.SelectItems(kSeriesSweepList, {0, 1}).Click(IDOK);
+        }) == 0);
+  // Time, sweep 1's empty column, sweep 2.
+  std::vector<double> time, sweep2;
+  for (int i = 0; i < 10; ++i) {
+    time.push_back(i * 1e-4);
+    sweep2.push_back((200 + i) * 0.001);
+  }
+  CheckColumn(sheet, 0, time);
+  CheckColumn(sheet, 1, {});
+  CheckColumn(sheet, 2, sweep2);
+}

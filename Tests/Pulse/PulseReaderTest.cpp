@@ -122,6 +122,29 @@ TEST_CASE("samples in every format, and sweep fields that change how they are re
   }
 }
 
+TEST_CASE("a sweep whose sample count is negative is empty, and the set opens") {
+  for (const bool override : {false, true}) {
+    CAPTURE(override);
+    FileSet set = SimpleSet(2, 10, false, false);
+    Sweep& damaged = set.groups[0].series[0].sweeps[0];
+    (override ? damaged.sampleOverride : damaged.samples) = -5;
+    const PulseFiles files(set);
+    PulseReaderHandle handle;
+    REQUIRE(PulseOpen(handle, files.Path().c_str()) == kPulseOk);
+    REQUIRE(PulseSelectGroupSeriesSweep(handle, 1, 1, 1) == kPulseOk);
+    int length = -1;
+    PulseGetSweepLength(handle, &length);
+    CHECK(length == 0);
+    double out[2];
+    CHECK(PulseReadData(handle, 0, 0, 1, out) == kPulseBadSection);
+    CHECK(PulseReadStimulus(handle, 0, 1, out) == kPulseBadSection);
+    REQUIRE(PulseSelectSweep(handle, 2) == kPulseOk);
+    const std::vector<double> values = Data(handle, 0, 8, 2);
+    CHECK(values[0] == doctest::Approx(0.208));
+    CHECK(values[1] == doctest::Approx(0.209));
+  }
+}
+
 TEST_CASE("the reads of one stored format check their trace and section") {
   // Traces 0 to 2: channel 0, its leak trace, channel 1.
   const FileSet set = SimpleSet(1, 10, true, true);
@@ -177,10 +200,6 @@ TEST_CASE("opening reports what is missing or damaged") {
       {"an old recording tree", [](FileSet& s) { s.version = 6; }, kPulseOldVersion},
       {"an old stimulus tree", [](FileSet& s) { s.pgfVersion = 6; }, kPulseOldVersion},
       {"no groups", [](FileSet& s) { s.groups.clear(); }, kPulseNoData},
-      {"a negative sample count", [](FileSet& s) { s.groups[0].series[0].sweeps[0].samples = -1; },
-       kPulseCorrupt},
-      {"a negative sample count in place of the stored one",
-       [](FileSet& s) { s.groups[0].series[0].sweeps[0].sampleOverride = -5; }, kPulseCorrupt},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);

@@ -1,6 +1,7 @@
 // Opening a Pulse file set: the recording tree, the sample file, the optional solutions tree and
 // the stimulus tree, each tree read whole and walked into records.
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "Common/File.h"
@@ -323,6 +324,26 @@ int OpenFile(PulseHandle* handle, FileHandle* file, const wchar_t* path, const w
   return kPulseSystemError;
 }
 
+int LoadSolutions(PulseHandle* handle, const wchar_t* path) {
+  FileHandle file = nullptr;
+  const SystemError error = FileOpen(&file, FileSetPath(path, L".sol").c_str(), kFileReadOnly);
+  if (error != 0) {
+    handle->lastError = error;
+    return kPulseSystemError;
+  }
+  std::vector<std::uint8_t> image;
+  int status = ReadImage(handle, file, &image);
+  FileClose(file);
+  if (status == kPulseOk)
+    status = PulseReadSolutionsHeader(handle, image.data(), image.data() + image.size());
+  if (status != kPulseOk) return status;
+  // What the walk reads before a fault stays; the fault itself is not reported.
+  TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 20,
+                    Levels(handle->solLevels));
+  PulseParseSolutionsRoot(handle, walker);
+  return kPulseOk;
+}
+
 int LoadTrees(PulseHandle* handle, const wchar_t* path) {
   std::vector<std::uint8_t> image;
   int status = ReadImage(handle, handle->pulFile, &image);
@@ -424,34 +445,22 @@ int PulseReadStimulusHeader(PulseHandle* handle, const std::uint8_t* start,
 
 int PulseLoadSolutionsFile(PulseHandle* handle, const wchar_t* path) {
   if (path == nullptr) return kPulseNoPath;
-  FileHandle file = nullptr;
-  const SystemError error = FileOpen(&file, FileSetPath(path, L".sol").c_str(), kFileReadOnly);
-  if (error != 0) {
-    handle->lastError = error;
-    return kPulseSystemError;
+  // The solutions are an extra to the recording: a solutions file whose records cannot be held
+  // leaves the set without any, and never fails what called for them.
+  try {
+    return LoadSolutions(handle, path);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
-  std::vector<std::uint8_t> image;
-  int status = ReadImage(handle, file, &image);
-  FileClose(file);
-  if (status == kPulseOk)
-    status = PulseReadSolutionsHeader(handle, image.data(), image.data() + image.size());
-  if (status != kPulseOk) return status;
-  // What the walk reads before a fault stays; the fault itself is not reported.
-  TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 20,
-                    Levels(handle->solLevels));
-  PulseParseSolutionsRoot(handle, walker);
-  return kPulseOk;
+  handle->solutions.clear();
+  handle->solutionsText.clear();
+  return kPulseNoMemory;
 }
 
 int PulseLoadSolutions(PulseHandle* handle, const wchar_t* path) {
   handle->solutions.clear();
   handle->solutionsText.clear();
-  try {
-    return PulseLoadSolutionsFile(handle, path);
-  } catch (const std::bad_alloc&) {
-    handle->solutions.clear();
-    return kPulseNoMemory;
-  }
+  return PulseLoadSolutionsFile(handle, path);
 }
 
 int PulseOpen(PulseHandle* handle, const wchar_t* path) {

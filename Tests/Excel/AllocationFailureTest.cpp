@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "../Pulse/PulseFiles.h"
 #include "Common/Module.h"
 #include "Common/SystemText.h"
 #include "Common/Text.h"
@@ -258,4 +259,37 @@ TEST_CASE("each allocation of an import failing in turn: the import as it was, o
     }
   }
   ModuleInstance = nullptr;
+}
+
+TEST_CASE("an allocation that fails while the solutions file is read fails nothing of the open") {
+  // Without its stimulus file a set's open ends with 5 once it is past the solutions, and with 2
+  // when an allocation of another file's reading fails: so as many allocations fail the open
+  // with a solutions file as without one.
+  pulsebuild::FileSet set = pulsebuild::SimpleSet(1, 10, false, false);
+  set.withSolutions = true;
+  set.solutions = {{.number = 1, .name = "Ringer", .chemicals = {{.value = 1.0f, .name = "NaCl"}}},
+                   {.number = 2, .name = "Cs"}};
+  const auto failingOpens = [&](bool withSolutions) {
+    const PulseFiles files(set);
+    RemoveFile(files.With(".pgf"));
+    if (!withSolutions) RemoveFile(files.With(".sol"));
+    int failing = 0;
+    for (long n = 1;; ++n) {
+      PulseReaderHandle handle;
+      allocations = 0;
+      failAt = n;
+      counting = true;
+      const int status = PulseOpen(handle, files.Path().c_str());
+      counting = false;
+      CAPTURE(n);
+      CHECK((status == kPulseNoMemory || status == kPulseNoPgfFile));
+      if (status == kPulseNoMemory) ++failing;
+      // Past the last allocation the open has run whole.
+      if (allocations < n) break;
+    }
+    return failing;
+  };
+  const int withSolutions = failingOpens(true);
+  CHECK(withSolutions > 0);
+  CHECK(withSolutions == failingOpens(false));
 }

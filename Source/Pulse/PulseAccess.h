@@ -1,6 +1,7 @@
 // The checks that open the Pulse reader's queries, shared by its query and read units.
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #include "Pulse/PulseReader.h"
@@ -26,13 +27,15 @@ inline const PulseStimulusRecord* StimulusOf(const PulseHandle* handle,
   return &handle->stimuli[static_cast<std::size_t>(sweep.stimulus - 1)];
 }
 
-// The series' stimulus, named by its first sweep; 7 when there is none.
+// The series' stimulus, named by its first sweep: 9, 13 and 14 as Check gives them, 7 when there
+// is no such stimulus, and only then 15 for a query that needs a selected sweep too.
 inline int SeriesStimulus(const PulseHandle* handle, Need need,
                           const PulseStimulusRecord** stimulus) {
-  if (const int status = Check(handle, need)) return status;
+  if (const int status = Check(handle, std::min(need, Need::kSeries))) return status;
   if (handle->series->sweeps.empty()) return kPulseCorrupt;
   *stimulus = StimulusOf(handle, handle->series->sweeps.front());
-  return *stimulus == nullptr ? kPulseCorrupt : kPulseOk;
+  if (*stimulus == nullptr) return kPulseCorrupt;
+  return Check(handle, need);
 }
 
 // At most min(length, limit) - 1 characters and a NUL; nothing without a buffer.

@@ -174,7 +174,14 @@ TEST_CASE("damaged stimulus records neither crash nor hang") {
     const PulseFiles files(set);
     PulseReaderHandle handle;
     REQUIRE(PulseOpen(handle, files.Path().c_str()) == 0);
-    REQUIRE(PulseSelectGroupSeriesSweep(handle, 1, 1, 1) == 0);
+    // The missing stimulus is told before the missing sweep.
+    REQUIRE(PulseSelectGroupSeries(handle, 1, 1) == 0);
+    int segmentClass = 0, length = 0;
+    double level = 0, sweepTime = 0, dataTime = 0;
+    CHECK(PulseGetSegment(handle, 1, &segmentClass, &level, &length) == kPulseCorrupt);
+    CHECK(PulseGetSweepHoldingLevel(handle, &level) == kPulseCorrupt);
+    CHECK(PulseGetSweepTime(handle, &sweepTime, &dataTime) == kPulseCorrupt);
+    REQUIRE(PulseSelectSweep(handle, 1) == 0);
     double out[2];
     CHECK(PulseReadStimulus(handle, 0, 2, out) == kPulseCorrupt);
     int count = 0;

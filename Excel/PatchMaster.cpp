@@ -14,9 +14,8 @@ namespace {
 constexpr int kPathSize = 256;
 
 std::wstring ReaderText(const PatchMasterReader& reader, int status) {
-  wchar_t text[512] = {};
-  reader.GetStatusText(status, text, 512);
-  return text;
+  return ReaderStatusText(
+      [&](wchar_t* buffer, int size) { reader.GetStatusText(status, buffer, size); });
 }
 
 }  // namespace

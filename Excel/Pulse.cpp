@@ -13,9 +13,8 @@ namespace {
 constexpr int kPathSize = 256;
 
 std::wstring ReaderText(PulseHandle* reader, int status) {
-  wchar_t text[512] = {};
-  PulseGetStatusText(reader, status, text, 512);
-  return text;
+  return ReaderStatusText(
+      [&](wchar_t* buffer, int size) { PulseGetStatusText(reader, status, buffer, size); });
 }
 
 }  // namespace

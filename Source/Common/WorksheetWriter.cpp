@@ -32,6 +32,14 @@ void ShowReaderError(std::wstring_view statusText) {
   MessageBoxW(nullptr, text.c_str(), L"Tarnivelle Error", MB_ICONEXCLAMATION);
 }
 
+std::wstring ReaderStatusText(const std::function<void(wchar_t* buffer, int size)>& write) {
+  constexpr int kSize = 256;
+  wchar_t text[kSize] = {};
+  write(text, kSize);
+  text[kSize - 1] = L'\0';
+  return text;
+}
+
 void ShowSystemError(SystemError code) {
   wchar_t text[256];
   SystemErrorText(code, text, 256);

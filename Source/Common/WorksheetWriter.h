@@ -37,6 +37,9 @@ std::wstring ColumnReference(int column, std::int64_t firstRow, std::int64_t cou
 
 // The reader's text for a status, under "Tarnivelle Error".
 void ShowReaderError(std::wstring_view statusText);
+// A reader's text for a status, as its status-text function writes it into a buffer of the
+// given size in characters: 256, so that a longer text is cut at 255.
+std::wstring ReaderStatusText(const std::function<void(wchar_t* buffer, int size)>& write);
 // The system's text for the code (or "Error %d detected. ..."), under "System Error".
 void ShowSystemError(SystemError code);
 // The narrow "Out of memory." box of the import dialogs, owned by the dialog (or by nothing

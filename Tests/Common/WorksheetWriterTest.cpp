@@ -317,3 +317,11 @@ TEST_CASE("the error boxes show the reader's text and the system's text") {
   CHECK(driver.MessageBoxes()[2].text ==
         L"Error 536936447 detected. No message is available for this error.");
 }
+
+TEST_CASE("a reader's status text is cut at 255 characters") {
+  const std::wstring text = ReaderStatusText([](wchar_t* buffer, int size) {
+    // A status-text function that fills the buffer it is given, as a long system text would.
+    for (int i = 0; i < size; ++i) buffer[i] = L'x';
+  });
+  CHECK(text == std::wstring(255, L'x'));
+}

@@ -3,7 +3,6 @@
 // keeps nothing. The floor reads the same number of sample bytes, scales them and hands them
 // over in new safe arrays of 65,536 values, which is what any import has to do at the least.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +29,10 @@
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
 #include "Korvane/KorvaneImportDialog.h"
+#include "MemoryWatch.h"
 #include "Son/Filing/SonFiling.h"
 
 #include <oleauto.h>
-#include <psapi.h>
 
 namespace {
 
@@ -352,51 +351,6 @@ const BenchRegistration kPulseDialog{
 const BenchRegistration kSonDialog{
     "SON dialog with its preview, 16 Mi samples", 2.5,
     [](Bench& bench) { DialogPreview(bench, kFormats[4], "SON dialog"); }};
-
-// Peak memory of an import from a file of 1 GiB of samples, in MiB above what the
-// process held just before the call. A thread of its own reads the process's private bytes and
-// working set every millisecond during the call.
-class MemoryWatch {
- public:
-  MemoryWatch() : before_(Bytes()), thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
-  MemoryWatch(const MemoryWatch&) = delete;
-  MemoryWatch& operator=(const MemoryWatch&) = delete;
-  ~MemoryWatch() { Stop(); }
-  void Stop() {
-    if (thread_ == nullptr) return;
-    stop_ = true;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-  }
-  // Bytes, the larger of private bytes and working set at their peaks.
-  static std::size_t Bytes() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
-    return std::max<std::size_t>(counters.PrivateUsage, counters.WorkingSetSize);
-  }
-  double RiseMiB() const {
-    return (double(std::max(peak_.load(), before_)) - double(before_)) / (1024.0 * 1024.0);
-  }
-
- private:
-  static DWORD WINAPI Run(void* self) {
-    auto* watch = static_cast<MemoryWatch*>(self);
-    while (!watch->stop_) {
-      const std::size_t now = Bytes();
-      if (now > watch->peak_) watch->peak_ = now;
-      Sleep(1);
-    }
-    return 0;
-  }
-
-  std::size_t before_;
-  std::atomic<std::size_t> peak_{0};
-  std::atomic<bool> stop_{false};
-  HANDLE thread_;
-};
 
 // Traces of 1 Mi samples, as many as make a file of 1 GiB: 512 of 16-bit samples, 1,024 of
 // one-byte differences.

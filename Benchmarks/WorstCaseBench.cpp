@@ -1,0 +1,261 @@
+// Crafted recordings that make a reader do the most work for its size, each against the same
+// recording with a tenth of the items: the queries that the import dialogs make for every list
+// line, and the reads that the writers make in blocks of 65,536. A reader whose work grows in
+// proportion to the items stays near 10; one that starts again from the first item for every
+// item grows with their square.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Abf/AbfReader.h"
+#include "Bench.h"
+#include "Builders/AbfBuilder.h"
+#include "Builders/KorvaneBuilder.h"
+#include "Builders/PatchMasterBuilder.h"
+#include "Builders/TempFile.h"
+#include "Common/Text.h"
+#include "CraftedTree.h"
+#include "Korvane/KorvaneAccess.h"
+#include "PatchMaster/PatchMasterReader.h"
+#include "PatchMaster/PatchMasterTrees.h"
+
+namespace {
+
+constexpr int kBlock = 65536;
+
+// Runs walk over the larger recording against the smaller; each is made once, before.
+template <typename Made>
+void CompareTenfold(Bench& bench, int smaller,
+                    const std::function<std::unique_ptr<Made>(int)>& make,
+                    const std::function<void(const Made&, int)>& walk) {
+  const std::unique_ptr<Made> small = make(smaller);
+  const std::unique_ptr<Made> large = make(10 * smaller);
+  bench.Compare([&] { walk(*large, 10 * smaller); }, [&] { walk(*small, smaller); });
+}
+
+bool Near(double value, double expected) {
+  return std::fabs(value - expected) <= 1e-9 * std::max(1.0, std::fabs(expected));
+}
+
+// ABF: one-sample sweeps whose starts come from a user list of start-to-start intervals that
+// repeats 0.5 s and 1.5 s. The sweep list asks every sweep for its start and length.
+const BenchRegistration kAbfStarts{
+    "ABF sweep list with start-to-start list, 100,000 sweeps against 10,000", 12.0,
+    [](Bench& bench) {
+      CompareTenfold<TempFile>(
+          bench, 10000,
+          [](int sweeps) {
+            AbfRecording recording;
+            recording.episodes = sweeps;
+            recording.samplesPerEpisode = 1;
+            recording.samples.assign(std::size_t(sweeps), 7);
+            recording.userLists.push_back({.list = 0,
+                                           .parameter = kAbfListEpisodeStartToStart,
+                                           .repeat = 1,
+                                           .values = "0.5,1.5"});
+            auto file = std::make_unique<TempFile>(".abf");
+            file->Write(BuildAbf(recording));
+            return file;
+          },
+          [](const TempFile& file, int sweeps) {
+            ABFHandle* reader = nullptr;
+            ABFCreate(&reader);
+            BenchRequire(ABFOpen(reader, file.Path().c_str()) == kAbfOk, "ABF open");
+            int count = 0;
+            ABFGetSweepCount(reader, &count);
+            BenchRequire(count == sweeps, "ABF sweep count");
+            double start = 0;
+            for (int s = 1; s <= count; ++s) {
+              int length = 0;
+              BenchRequire(ABFSelectSweep(reader, s) == kAbfOk &&
+                               ABFGetSweepStartTime(reader, &start) == kAbfOk &&
+                               ABFGetSweepLength(reader, &length) == kAbfOk && length == 1,
+                           "ABF sweep start");
+            }
+            // Sweep n starts after n - 1 intervals, which alternate 0.5 s and 1.5 s.
+            const int before = count - 1;
+            BenchRequire(Near(start, (before / 2) * 2.0 + (before % 2) * 0.5), "ABF last start");
+            ABFDestroy(reader);
+          });
+    }};
+
+// PatchMaster: the stimulus of a sweep late in a protocol whose holding level carries over
+// from sweep to sweep, on a channel of many segments (every other one of no length) that add
+// the holding level. The sweep's stimulus number and the segments are ten times as many in the
+// larger set. The writer reads the stimulus in blocks of 65,536 over the whole trace.
+struct CarrySet {
+  SetFiles files;
+  int samples = 0;
+  double holding = 0;  // where the holding level stands when the sweep starts
+};
+
+constexpr double kCarryIncrement = 1e-9;
+
+std::unique_ptr<CarrySet> MakeCarrySet(int items) {
+  auto made = std::make_unique<CarrySet>();
+  const int sweepNumber = 10 * items;  // 100,000 earlier sweeps in the larger set
+  const int segments = items;
+  pmbuild::FileSet set = pmbuild::SimpleSet(0, 1);
+  pmbuild::Stimulation& stimulation = set.stimulations[0];
+  stimulation.sweepCount = sweepNumber;
+  pmbuild::Channel& channel = stimulation.channels[0];
+  channel.holding = 0.0;
+  channel.carryOver = 1;
+  channel.stimulusFlags = kPatchMasterMayUseHolding | kPatchMasterAddHolding;
+  channel.segments.clear();
+  for (int s = 0; s < segments; ++s) {
+    channel.segments.push_back(
+        {.duration = s % 2 == 0 ? stimulation.interval : 0.0, .durationFactor = 1.0});
+  }
+  // The last segment steps up by the increment at every sweep, which the holding level keeps.
+  channel.segments.back().voltageIncrement = kCarryIncrement;
+  made->samples = (segments + 1) / 2;
+  // Sweep k leaves the level (k - 1) x increment higher: sweep n starts at the sum of those.
+  made->holding = kCarryIncrement * double(sweepNumber - 1) * double(sweepNumber - 2) / 2.0;
+  const std::vector<double> stored(std::size_t(made->samples), 1.0);
+  pmbuild::Trace trace{.label = "Imon", .number = 1, .points = made->samples, .factor = 1.0};
+  trace.position = set.AddSamples(stored, 0);
+  pmbuild::Sweep sweep{.label = "sweep", .stimulusSweep = sweepNumber, .time = 1011.0};
+  sweep.traces.push_back(trace);
+  set.groups[0].series[0].sweeps.push_back(sweep);
+  BenchRequire(pmbuild::WriteSeparate(set, made->files.Base()), "PatchMaster set");
+  return made;
+}
+
+const BenchRegistration kPatchMasterCarry{
+    "PatchMaster stimulus, carried holding: 100,000 sweeps x 10,000 segments against a tenth", 12.0,
+    [](Bench& bench) {
+      CompareTenfold<CarrySet>(bench, 1000, MakeCarrySet, [](const CarrySet& set, int) {
+        PatchMasterReader reader;
+        BenchRequire(reader.Open(set.files.Path().c_str()) == kPatchMasterOk, "PatchMaster open");
+        BenchRequire(reader.SelectGroupSeriesSweep(1, 1, 1) == kPatchMasterOk, "PatchMaster sweep");
+        int points = 0;
+        BenchRequire(reader.GetPointCount(0, &points) == kPatchMasterOk && points == set.samples,
+                     "PatchMaster points");
+        std::vector<double> block(kBlock);
+        for (int first = 0; first < points; first += kBlock) {
+          const int n = std::min(kBlock, points - first);
+          BenchRequire(reader.ReadStimulus(0, first, n, block.data()) == kPatchMasterOk &&
+                           Near(block[0], set.holding),
+                       "PatchMaster stimulus");
+        }
+      });
+    }};
+
+// PatchMaster: a sweep of as many traces as its stimulation has AD channels, which the channel
+// list, the leak test and the longest-sweep measure each ask for every channel.
+std::unique_ptr<SetFiles> MakeWideSweep(int channels) {
+  pmbuild::FileSet set = pmbuild::SimpleSet(0, 1);
+  pmbuild::Stimulation& stimulation = set.stimulations[0];
+  stimulation.channels.clear();
+  stimulation.channels.resize(std::size_t(channels), pmbuild::Channel{});
+  pmbuild::Sweep sweep{.label = "sweep", .stimulusSweep = 1, .time = 1011.0};
+  const std::uint32_t position = set.AddSamples({7.0}, 0);
+  for (int c = 1; c <= channels; ++c) {
+    sweep.traces.push_back(
+        {.label = "Imon", .number = c, .position = position, .points = 1, .factor = 1.0});
+  }
+  set.groups[0].series[0].sweeps.push_back(std::move(sweep));
+  auto files = std::make_unique<SetFiles>();
+  BenchRequire(pmbuild::WriteSeparate(set, files->Base()), "PatchMaster set");
+  return files;
+}
+
+const BenchRegistration kPatchMasterChannels{
+    "PatchMaster channel queries, 80,000 channels x traces against 8,000", 12.0, [](Bench& bench) {
+      CompareTenfold<SetFiles>(bench, 8000, MakeWideSweep, [](const SetFiles& files, int traces) {
+        PatchMasterReader reader;
+        BenchRequire(reader.Open(files.Path().c_str()) == kPatchMasterOk, "PatchMaster open");
+        BenchRequire(reader.SelectGroupSeriesSweep(1, 1, 1) == kPatchMasterOk, "PatchMaster sweep");
+        int channels = 0;
+        reader.GetChannelCount(&channels);
+        BenchRequire(channels == traces, "PatchMaster channel count");
+        int found = 0;
+        for (int c = 0; c < channels; ++c) {
+          bool present = false, leak = true;
+          int points = 0;
+          double value = 0;
+          reader.IsChannelPresent(c, &present);
+          reader.HasLeak(c, &leak);
+          reader.GetPointCount(c, &points);
+          if (present && !leak && points == 1 &&
+              reader.ReadData(c, 0, 1, &value) == kPatchMasterOk && value == 7.0)
+            ++found;
+        }
+        BenchRequire(found == traces, "PatchMaster every channel");
+      });
+    }};
+
+// Korvane, first layout: one sweep of one-sample segments, each found from its record as the
+// segment list asks for it.
+std::unique_ptr<TempFile> MakeKorvaneSegments(int segments) {
+  KorvaneRecording recording;
+  recording.channels.push_back({.name = "Vm"});
+  KorvaneBuildSweep sweep{.name = "sweep"};
+  sweep.segments.reserve(std::size_t(segments));
+  for (int s = 0; s < segments; ++s) {
+    KorvaneBuildSegment segment{.start = 2 * std::int64_t(s)};
+    segment.raw = {{7}};
+    sweep.segments.push_back(std::move(segment));
+  }
+  recording.series.push_back({.name = "series", .sweeps = {std::move(sweep)}});
+  auto file = std::make_unique<TempFile>(".korvane");
+  file->Write(BuildKorvaneFile(recording, 1));
+  return file;
+}
+
+const BenchRegistration kKorvaneLayout1{
+    "Korvane first layout, segment list of 100,000 against 10,000", 12.0, [](Bench& bench) {
+      CompareTenfold<TempFile>(
+          bench, 10000, MakeKorvaneSegments, [](const TempFile& file, int built) {
+            KorvaneHandle* reader = nullptr;
+            KorvaneCreate(&reader);
+            BenchRequire(KorvaneOpen(reader, file.Path().c_str()) == kKorvaneOk, "Korvane open");
+            BenchRequire(KorvaneSelectSweepSegment(reader, 0, 0, 0) == kKorvaneOk,
+                         "Korvane select");
+            std::int32_t segments = 0;
+            KorvaneGetSegmentCount(reader, &segments);
+            BenchRequire(segments == built, "Korvane segment count");
+            for (int s = 0; s < segments; ++s) {
+              std::int64_t start = -1, length = 0;
+              BenchRequire(KorvaneSelectSegment(reader, s) == kKorvaneOk &&
+                               KorvaneGetSegmentStart(reader, &start) == kKorvaneOk &&
+                               KorvaneGetSegmentLength(reader, &length) == kKorvaneOk &&
+                               start == 2 * std::int64_t(s) && length == 1,
+                           "Korvane segment");
+            }
+            KorvaneDestroy(reader);
+          });
+    }};
+
+// The tree walk that PatchMaster and Pulse share, over a crafted recording tree (see
+// CraftedTree.h) that the open reports damaged.
+const BenchRegistration kPatchMasterTree{
+    "PatchMaster crafted tree, 4 MB against 400 KB", 12.0, [](Bench& bench) {
+      CompareTenfold<SetFiles>(
+          bench, 400000,
+          [](int bytes) {
+            auto files = std::make_unique<SetFiles>();
+            WriteCraftedSet(*files, TreeFormat::kPatchMaster, std::size_t(bytes));
+            return files;
+          },
+          [](const SetFiles& files, int) { OpenCraftedSet(files, TreeFormat::kPatchMaster); });
+    }};
+
+const BenchRegistration kPulseTree{
+    "Pulse crafted tree, 4 MB against 400 KB", 12.0, [](Bench& bench) {
+      CompareTenfold<SetFiles>(
+          bench, 400000,
+          [](int bytes) {
+            auto files = std::make_unique<SetFiles>();
+            WriteCraftedSet(*files, TreeFormat::kPulse, std::size_t(bytes));
+            return files;
+          },
+          [](const SetFiles& files, int) { OpenCraftedSet(files, TreeFormat::kPulse); });
+    }};
+
+}  // namespace

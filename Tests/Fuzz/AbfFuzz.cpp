@@ -1,6 +1,7 @@
 // Opens each input as an ABF file and asks it everything the import and the queries ask: lists,
 // sweeps, samples from several starts, stimulus and its epochs, tags, deltas, annotations and
-// the per-channel and per-DAC settings, with indices just past the ends as well.
+// the per-channel and per-DAC settings, with indices just past the ends as well; and every
+// line of the dialog's lists and the writers' reads of whole sweeps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +106,44 @@ void AskDacs(ABFHandle* h) {
   }
 }
 
+// What the import dialog asks for every line of its lists and for the longest sweep, and what
+// the writers read: each chosen sweep's data in blocks and its whole stimulus.
+void AskLikeDialogAndWriters(ABFHandle* h, int channels, int sweeps) {
+  char text[256];
+  int a = 0;
+  double x = 0;
+  for (int channel = 0; channel < channels; ++channel) {
+    ABFGetChannelName(h, channel, text, sizeof text);
+    ABFGetChannelUnits(h, channel, text, sizeof text);
+  }
+  int longest = 0;
+  for (int sweep = 1; sweep <= sweeps; ++sweep) {
+    int length = 0;
+    ABFSelectSweep(h, sweep);
+    ABFGetSweepStartTime(h, &x);
+    if (ABFGetSweepLength(h, &length) == kAbfOk) longest = std::max(longest, length);
+  }
+  int tags = 0;
+  ABFGetTagCount(h, &tags);
+  for (int tag = 0; tag < tags; ++tag) {
+    ABFGetTagTime(h, tag, &x);
+    ABFGetTagType(h, tag, &a);
+    ABFGetTagComment(h, tag, text, sizeof text);
+  }
+  std::vector<double> stimulus(static_cast<std::size_t>(std::max(longest, 0)) + 1);
+  for (const int sweep : {1, 2, sweeps}) {
+    int length = 0;
+    if (ABFSelectSweep(h, sweep) != kAbfOk || ABFGetSweepLength(h, &length) != kAbfOk) continue;
+    for (int channel = 0; channel < channels; ++channel) {
+      ReadLikeWriter<double>(0, length, [&](int first, int count, double* out) {
+        return ABFReadData(h, channel, first, count, out);
+      });
+    }
+    for (int dac = 0; dac < std::max(channels, 1) && length <= longest; ++dac)
+      ABFReadStimulus(h, dac, stimulus.data());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -117,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AskFile(h);
     AskChannels(h, channels);
     AskDacs(h);
+    AskLikeDialogAndWriters(h, channels, sweeps);
     std::vector<double> values;
     // The first sweeps, the last and one past it.
     std::vector<int> chosen;

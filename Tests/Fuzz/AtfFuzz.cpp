@@ -1,4 +1,5 @@
-// Opens each input as an ATF file and asks for every record, title and cell.
+// Opens each input as an ATF file and asks for every record, title and cell, and for the ones
+// just before and past each end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.GetFileSignature(signature);
   reader.GetVersion(&version);
   std::string text;
-  for (int n = 0; n < comments; ++n) reader.GetComment(n, &text);
-  for (int c = 0; c < columns; ++c) {
+  for (int n = -1; n <= comments; ++n) reader.GetComment(n, &text);
+  for (int c = -1; c <= columns; ++c) {
     int type = 0;
     reader.GetTitle(c, &text);
     reader.GetColumnType(c, &type);
-    for (int r = 0; r < rows; ++r) {
+    for (int r = -1; r <= rows; ++r) {
       double value = 0.0;
       reader.GetValue(c, r, &value);
       reader.GetText(c, r, &text);

@@ -1,6 +1,7 @@
 // Opens each input as a PatchMaster file set (a bundle, or three parts for the separate
-// files) and reads every group, series, sweep, channel and stimulus it names, within limits
-// that keep one input quick.
+// files) and reads every group, series, sweep, channel and stimulus it names: every query for
+// the first few of each, the last, and one below and one past each end; then every line of the
+// dialog's lists and the writers' reads for all of them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,9 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
   reader.GetSweepValue56(&a);
   reader.GetSweepValue96(&a);
   reader.GetSweepShortValue(&i);
-  for (int p = 0; p <= 16; ++p) reader.GetSweepParameter(p, text, 64, &a, text, 64);
+  for (int p = -1; p <= 16; ++p) reader.GetSweepParameter(p, text, 64, &a, text, 64);
   reader.GetMaxPointCount(&i);
-  for (int c = -1; c <= std::min(channels, 4); ++c) {
+  for (int c : Edges(0, channels, 4)) {
     int points = 0, block = 0, skip = 0;
     double low = 0, high = 0;
     reader.GetChannelNumber(c, &i);
@@ -58,7 +59,7 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
     reader.ReadLeak(c, 0, count, values.data());
     reader.ReadRawData(c, points > count ? points - count : 0, count, values.data());
   }
-  for (int d = -1; d <= std::min(stimuli, 4); ++d) {
+  for (int d : Edges(0, stimuli, 4)) {
     int length = 0, segments = 0;
     reader.GetStimulusLength(d, &length);
     reader.GetSegmentCount(d, &segments);
@@ -71,7 +72,7 @@ void WalkSweep(PatchMasterReader& reader, std::vector<double>& values) {
     reader.GetSineParameters(d, &i, &a);
     reader.GetHoldingLevel(d, &a);
     reader.HasSimpleStimulus(d, &yes);
-    for (int s = 0; s <= std::min(segments, 8) + 1; ++s) {
+    for (int s : Edges(1, segments, 8)) {
       int segmentClass = 0, samples = 0;
       double level = 0;
       reader.GetSegment(d, s, &segmentClass, &level, &samples);
@@ -96,12 +97,115 @@ void WalkSeries(PatchMasterReader& reader) {
   reader.GetSeriesFlag(&i);
   reader.GetSeriesTime(&a);
   reader.GetSeriesFileTime(&time);
-  for (int p = 0; p <= 16; ++p) reader.GetSeriesParameter(p, text, 64, &a, text, 64);
+  for (int p = -1; p <= 16; ++p) reader.GetSeriesParameter(p, text, 64, &a, text, 64);
   reader.GetPlannedSweepCount(&i);
   reader.GetStimulationName(text, 64);
   reader.GetSampleInterval(&a);
   reader.GetDataStart(&i, &j);
   reader.GetStimulationByte(&i);
+}
+
+// The series dialog's lines for every sweep and channel of the selected series, its leak test
+// and longest-sweep measure over every sweep and channel, and the writers' reads of the chosen
+// sweeps: data, leak and raw data per channel, and stimulus per stimulus channel, in blocks.
+void AskSeriesLikeDialogAndWriters(PatchMasterReader& reader, int group, int series) {
+  char text[64];
+  int sweeps = 0, channels = 0, stimuli = 0;
+  reader.SelectGroupSeries(group, series);
+  reader.GetSweepCount(&sweeps);
+  reader.GetChannelCount(&channels);
+  reader.GetStimulusChannelCount(&stimuli);
+  for (int sweep = 1; sweep <= sweeps; ++sweep) {
+    reader.SelectSweep(sweep);
+    double start = 0, dataStart = 0;
+    int points = 0, internal = 0, external = 0;
+    reader.GetSweepTime(&start, &dataStart);
+    reader.GetPointCount(0, &points);
+    reader.GetSweepSolutions(&internal, &external);
+    for (int channel = 0; channel < channels; ++channel) {
+      bool present = true;
+      reader.IsChannelPresent(channel, &present);
+      if (!present) break;
+    }
+  }
+  if (reader.SelectGroupSeriesSweep(group, series, 1) == 0) {
+    for (int channel = 0; channel < channels; ++channel) {
+      bool present = false;
+      int number = 0, factor = 1, skip = 0, mode2 = 0, mode4 = 0;
+      reader.IsChannelPresent(channel, &present);
+      if (present) {
+        reader.GetChannelLabel(channel, text, 33);
+        reader.GetChannelUnit(channel, text, 9);
+      }
+      reader.GetChannelNumber(channel, &number);
+      reader.GetChannelCompression(channel, &factor, &skip, &mode2, &mode4);
+    }
+  }
+  for (int channel = 0; channel < stimuli; ++channel) {
+    bool fromTemplate = false;
+    reader.GetStimulusChannelUnit(channel, text, 9);
+    reader.IsStimulusFromTemplate(channel, &fromTemplate);
+  }
+  std::int64_t longest = 0;
+  for (int sweep = 1; sweep <= sweeps; ++sweep) {
+    if (reader.SelectSweep(sweep) != 0) continue;
+    for (int channel = 0; channel < channels; ++channel) {
+      bool present = false, leak = false;
+      int points = 0, factor = 1, skip = 0, mode2 = 0, mode4 = 0;
+      reader.IsChannelPresent(channel, &present);
+      if (present) reader.HasLeak(channel, &leak);
+      reader.GetPointCount(channel, &points);
+      reader.GetChannelCompression(channel, &factor, &skip, &mode2, &mode4);
+      longest = std::max<std::int64_t>(longest, static_cast<std::int64_t>(points) * factor);
+    }
+  }
+  using Read = int (PatchMasterReader::*)(int, int, int, double*);
+  for (const int sweep : {1, sweeps}) {
+    if (reader.SelectSweep(sweep) != 0) continue;
+    for (int channel = 0; channel < channels; ++channel) {
+      bool present = false;
+      int points = 0;
+      reader.IsChannelPresent(channel, &present);
+      if (!present || reader.GetPointCount(channel, &points) != 0) continue;
+      for (const Read read : {&PatchMasterReader::ReadData, &PatchMasterReader::ReadLeak,
+                              &PatchMasterReader::ReadRawData}) {
+        ReadLikeWriter<double>(0, points, [&](int first, int count, double* out) {
+          return (reader.*read)(channel, first, count, out);
+        });
+      }
+    }
+    for (int channel = 0; channel < stimuli; ++channel) {
+      ReadLikeWriter<double>(0, longest, [&](int first, int count, double* out) {
+        return reader.ReadStimulus(channel, first, count, out);
+      });
+    }
+  }
+}
+
+// Every line of the group and series lists, and the lists of each series as a click on it
+// fills them.
+void AskLikeDialogAndWriters(PatchMasterReader& reader) {
+  char text[81];
+  int groups = 0;
+  reader.GetGroupCount(&groups);
+  for (int group = 1; group <= groups; ++group) {
+    int series = 0;
+    reader.SelectGroup(group);
+    reader.GetGroupLabel(text, 33);
+    reader.GetGroupText(text, 81);
+    if (reader.SelectGroup(group) != 0 || reader.GetSeriesCount(&series) != 0) continue;
+    for (int s = 1; s <= series; ++s) {
+      double interval = 0;
+      int planned = 0, sweeps = 0;
+      reader.SelectGroupSeries(group, s);
+      reader.GetStimulationName(text, 33);
+      reader.GetSeriesText(text, 81);
+      reader.GetSampleInterval(&interval);
+      reader.GetPlannedSweepCount(&planned);
+      reader.GetSweepCount(&sweeps);
+      AskSeriesLikeDialogAndWriters(reader, group, s);
+    }
+  }
 }
 
 }  // namespace
@@ -138,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int groups = 0;
   reader.GetGroupCount(&groups);
-  for (int g = 1; g <= std::min(groups, 4); ++g) {
+  for (int g : Edges(1, groups, 4)) {
     if (reader.SelectGroup(g) != 0) continue;
     char text[64];
     int value = 0;
@@ -148,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.GetGroupFlag(&value);
     int series = 0;
     reader.GetSeriesCount(&series);
-    for (int s = 1; s <= std::min(series, 4); ++s) {
+    for (int s : Edges(1, series, 4)) {
       if (reader.SelectGroupSeries(g, s) != 0) continue;
       WalkSeries(reader);
       int sweeps = 0;
@@ -157,8 +261,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reader.SelectSweep(w) == 0) WalkSweep(reader, values);
       }
       if (sweeps > 4 && reader.SelectGroupSeriesSweep(g, s, sweeps) == 0) WalkSweep(reader, values);
+      reader.SelectSweep(0);
       reader.SelectSweep(sweeps + 1);
     }
   }
+  AskLikeDialogAndWriters(reader);
   return 0;
 }

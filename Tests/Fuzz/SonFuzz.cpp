@@ -1,5 +1,5 @@
-// Opens each input as a SON file and asks for every channel, segment, event and item it names,
-// within limits that keep one input quick.
+// Opens each input as a SON file and asks for every channel, segment, event and item it names:
+// each query for the first few, and everything that the writers read of every channel.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +60,55 @@ static void WalkWaveform(SONReader& reader, int index) {
   }
 }
 
+// What the writers read of a channel, all of its items: a waveform's every segment in blocks,
+// an event channel's times, codes and values in blocks of kEventBlockRows, and each wave mark's
+// traces and text mark's text item by item.
+static void ReadLikeWriters(SONReader& reader, int index, int kind) {
+  constexpr int kEventBlock = 1024;
+  if (kind == 1 || kind == 9) {
+    int segments = 0;
+    reader.GetSegmentCount(index, &segments);
+    for (int s = 0; s < segments; ++s) {
+      double start = 0.0;
+      int samples = 0;
+      if (reader.GetSegmentInfo(index, s, &start, &samples) != kSonReaderOk) continue;
+      ReadLikeWriter<float>(0, samples, [&](int first, int count, float* out) {
+        return reader.GetSegmentSamples(index, s, first, count, out);
+      });
+    }
+    return;
+  }
+  int count = 0, first = -1;
+  reader.GetEventCount(index, &count);
+  reader.FindFirstEventAtOrAfter(index, 0.0, &first);
+  if (first < 0) return;
+  static std::vector<double> times(kEventBlock);
+  static std::vector<std::uint8_t> codes(4 * kEventBlock);
+  static std::vector<float> values(kEventBlock);
+  for (int at = first; at < count; at += kEventBlock) {
+    const int n = std::min(kEventBlock, count - at);
+    if (reader.GetEventTimes(index, at, times.data(), n) != kSonReaderOk) break;
+    reader.GetMarkerCodes(index, at, codes.data(), n);
+    reader.GetRealMarkFirstValues(index, at, values.data(), n);
+  }
+  int points = 0, traces = 0, bytes = 0;
+  reader.GetPointsPerTrace(index, &points);
+  reader.GetTraceCount(index, &traces);
+  reader.GetTextMarkSize(index, &bytes);
+  std::vector<float> trace(static_cast<std::size_t>(std::clamp(points, 0, 65536)) + 1);
+  std::vector<char> text(static_cast<std::size_t>(std::clamp(bytes, 0, 65536)) + 1);
+  for (int item = first; item < count; ++item) {
+    if (kind == 6 && points <= 65536) {
+      for (int t = 0; t < traces; ++t) {
+        if (reader.GetWaveMarkTrace(index, item, t, trace.data()) != kSonReaderOk) return;
+      }
+    }
+    if (kind == 8 && reader.GetTextMarkText(index, item, text.data(),
+                                            static_cast<int>(text.size())) != kSonReaderOk)
+      return;
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SONReader reader;
   const std::string path = Narrow(FuzzFile(".smr", data, size));
@@ -94,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         WalkEvents(reader, index, kind);
       }
+      if (index >= 0 && index < channels) ReadLikeWriters(reader, index, kind);
     }
   }
   return 0;

@@ -55,6 +55,14 @@ Private Sub RunImport(ByVal formatName As String)
     Dim errorNumber As Long
     Dim errorText As String
 
+#If Win64 Then
+    ' 64-bit Excel cannot load the 32-bit library. It also reads the registry's 64-bit view, where
+    ' the 32-bit installer registered nothing, so this is said before the folder is looked for.
+    MsgBox "Tarnivelle works in 32-bit Excel only. This Excel is 64-bit and cannot load " & _
+           "Tarnivelle's library: import the macro module into a 32-bit Excel.", _
+           vbExclamation, "Tarnivelle"
+    Exit Sub
+#End If
     If TypeName(ActiveSheet) <> "Worksheet" Then
         MsgBox "Select the worksheet that is to receive the recording, then run the import again.", _
                vbExclamation, "Tarnivelle"

@@ -1,6 +1,7 @@
 #include "Atf/ATFParser.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -11,8 +12,13 @@ bool IsErrorWord(std::string_view word) {
   return word == "Error" || word == "N/A" || word == "Not found";
 }
 
-// 10 to the power n, by repeated squaring.
+// 10 to the power n, by repeated squaring. Up to 10^22 every power and every product of them
+// is exact, so the table gives what the squaring would.
 double PowerOfTen(std::uint64_t n) {
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (n < std::size(kExact)) return kExact[n];
   double power = 1.0;
   double square = 10.0;
   while (n != 0) {
@@ -51,15 +57,33 @@ bool ParseNumber(std::string_view word, double* value, ATFCellType* type) {
   if (word[i] == '-' || word[i] == '+') sign = word[i++] == '-' ? -1.0 : 1.0;
   if (i == n) return false;  // a sign alone
 
+  // The digits are gathered as 10 x mantissa + digit, in a double. While that stays within 2^53
+  // every step is exact, and an integer gives the same value without the double's latency; the
+  // digits after that go on in the double, rounding at each step.
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  std::uint64_t whole = 0;
   double mantissa = 0.0;
+  bool exact = true;
   std::uint64_t digits = 0;
   std::uint64_t fractionDigits = 0;
-  for (; i < n && IsDigit(word[i]); ++i, ++digits) mantissa = 10.0 * mantissa + (word[i] - '0');
-  if (i < n && word[i] == '.') {
-    for (++i; i < n && IsDigit(word[i]); ++i, ++digits, ++fractionDigits) {
-      mantissa = 10.0 * mantissa + (word[i] - '0');
+  const auto take = [&](char c) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (exact) {
+      const std::uint64_t next = 10 * whole + digit;
+      if (next <= kExactLimit) {
+        whole = next;
+        return;
+      }
+      exact = false;
+      mantissa = static_cast<double>(whole);
     }
+    mantissa = 10.0 * mantissa + static_cast<double>(digit);
+  };
+  for (; i < n && IsDigit(word[i]); ++i, ++digits) take(word[i]);
+  if (i < n && word[i] == '.') {
+    for (++i; i < n && IsDigit(word[i]); ++i, ++digits, ++fractionDigits) take(word[i]);
   }
+  if (exact) mantissa = static_cast<double>(whole);
 
   // The exponent saturates: past this every mantissa overflows or underflows anyway.
   constexpr std::int64_t kExponentLimit = 100000;
@@ -106,7 +130,10 @@ void ATFCellStore::Clear() {
 }
 
 void ATFCellStore::Add(std::uint32_t offset, std::uint32_t length, double value, ATFCellType type) {
-  if ((size_ & (kBlockSize - 1)) == 0) blocks_.push_back(std::make_unique<Cell[]>(kBlockSize));
+  // A block is written cell by cell before it is read, so it is not cleared first.
+  if ((size_ & (kBlockSize - 1)) == 0) {
+    blocks_.push_back(std::make_unique_for_overwrite<Cell[]>(kBlockSize));
+  }
   blocks_.back()[size_ & (kBlockSize - 1)] = {
       offset, length | (static_cast<std::uint32_t>(type) << 30), value};
   ++size_;

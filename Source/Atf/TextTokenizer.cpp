@@ -1,14 +1,25 @@
 #include "Atf/TextTokenizer.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr char kTab = '\t';
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 
-bool EndsWord(char c) {
-  return c == kTab || c == ',' || c == kCarriageReturn || c == kLineFeed || c == 0;
-}
+// The bytes that end a word, in a table: a word's bytes are by far most of a text's.
+struct WordEnds {
+  bool ends[256] = {};
+  constexpr WordEnds() {
+    for (const char c : {kTab, ',', kCarriageReturn, kLineFeed, '\0'}) {
+      ends[static_cast<unsigned char>(c)] = true;
+    }
+  }
+};
+constexpr WordEnds kWordEnds;
+
+bool EndsWord(char c) { return kWordEnds.ends[static_cast<unsigned char>(c)]; }
 
 // Spaces and control bytes other than the separator and line ends: skipped before a token and
 // not part of a word's end. Bytes from 128 up are text (a unit such as the micro sign).

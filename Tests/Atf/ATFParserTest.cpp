@@ -128,6 +128,29 @@ TEST_CASE("numbers with up to 15 digits come out as the nearest double") {
   }
 }
 
+// Past 2^53 the digits are gathered with a rounding at each step, which an import has always
+// given: a 19-digit integer is not always the nearest double.
+TEST_CASE("numbers of more digits than a double holds keep their digit-by-digit rounding") {
+  const struct {
+    const char* word;
+    double value;
+  } cases[] = {
+      {"9007199254740993", 0x1p+53},
+      {"1264115433906158532", 0x1.18b0a4a2110bbp+60},
+      {"-1264115433906158532e-3", -0x1.18b0a4a2110bbp+60 / 1e3},
+      {"12345678901234567890", 0x1.56a95319d63e2p+63},
+      {"0.12345678901234567890123", 0x1.f9add3746f660p-4},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(std::string_view(c.word));
+    double value = 0.0;
+    ATFCellType type = kATFText;
+    REQUIRE(ParseNumber(c.word, &value, &type));
+    CHECK(type == kATFNumeric);
+    CHECK(value == c.value);
+  }
+}
+
 TEST_CASE("a text is parsed into header records, titles and typed cells") {
   ATFParser parser;
   const std::string text = AtfTextBuilder()

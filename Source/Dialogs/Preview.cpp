@@ -90,54 +90,85 @@ void Preview::Clear() {
   DeleteObject(white);
 }
 
-std::optional<TraceRange> Preview::RangeOf(PreviewSource& source, int sweep, int channel) {
+namespace {
+
+// Takes one block of a trace into what drawing it needs.
+void TakeBlock(const double* samples, int count, std::int64_t first, double pixelsPerSample,
+               int left, int right, std::vector<ColumnRange>& columns,
+               std::vector<SamplePoint>& points) {
+  if (pixelsPerSample <= 0.5) {
+    AppendColumnRanges(samples, count, first, pixelsPerSample, left, right, columns);
+  } else {
+    AppendSamplePoints(samples, count, first, pixelsPerSample, left, points);
+  }
+}
+
+}  // namespace
+
+std::optional<TraceRange> Preview::RangeOf(PreviewSource& source, int sweep, int channel,
+                                           const TracePlace& place,
+                                           std::optional<TraceDrawing>& kept) {
+  kept.reset();
   const TraceKey key = source.PreviewKey(sweep, channel);
   if (const auto found = ranges_.find(key); found != ranges_.end()) return found->second;
   const std::int64_t length = source.PreviewTraceLength(sweep, channel);
   const int block = source.PreviewBlockSamples(sweep, channel);
   if (length <= 0 || block <= 0 || !EnsureBuffer(block)) return std::nullopt;
   TraceRange range{};
+  // The drawing is kept while it stays within what is left of the bytes.
+  kept.emplace();
+  const std::size_t room = keptLimit_ - std::min(keptLimit_, keptBytes_);
   const std::int64_t blocks = BlockCount(length, block);
   for (std::int64_t b = 0; b < blocks; ++b) {
     const int count = BlockLength(length, block, b);
     // A trace that cannot be read is left out rather than drawn from an old buffer.
-    if (!source.PreviewRead(sweep, channel, b * block, count, buffer_.data())) return std::nullopt;
-    const auto [low, high] = std::minmax_element(buffer_.begin(), buffer_.begin() + count);
-    if (b == 0) range = {*low, *high};
-    range.minimum = std::min(range.minimum, *low);
-    range.maximum = std::max(range.maximum, *high);
+    if (!source.PreviewRead(sweep, channel, b * block, count, buffer_.data())) {
+      kept.reset();
+      return std::nullopt;
+    }
+    if (b == 0) range = {buffer_[0], buffer_[0]};
+    WidenRange(buffer_.data(), count, range.minimum, range.maximum);
+    if (kept) {
+      TakeBlock(buffer_.data(), count, b * block, place.pixelsPerSample, place.left, place.right,
+                kept->columns, kept->points);
+      if (kept->Bytes() > room) kept.reset();
+    }
   }
+  if (kept) keptBytes_ += kept->Bytes();
   ranges_[key] = range;
   return range;
 }
 
-void Preview::DrawTrace(PreviewSource& source, int sweep, int channel, const BandScale& scale,
-                        double pixelsPerSample, int left, int right) {
+std::optional<Preview::TraceDrawing> Preview::ReadDrawing(PreviewSource& source, int sweep,
+                                                          int channel, const TracePlace& place) {
   const std::int64_t length = source.PreviewTraceLength(sweep, channel);
   const int block = source.PreviewBlockSamples(sweep, channel);
-  if (length <= 0 || block <= 0 || !EnsureBuffer(block)) return;
+  if (length <= 0 || block <= 0 || !EnsureBuffer(block)) return std::nullopt;
   // The whole trace is read before any of it is drawn, so one that fails part way stays out.
-  std::vector<PlotStroke> strokes;
-  std::vector<PlotPoint> points;
-  const bool columns = pixelsPerSample <= 0.5;
+  TraceDrawing drawing;
   const std::int64_t blocks = BlockCount(length, block);
   for (std::int64_t b = 0; b < blocks; ++b) {
     const int count = BlockLength(length, block, b);
-    if (!source.PreviewRead(sweep, channel, b * block, count, buffer_.data())) return;
-    if (columns) {
-      AppendColumnStrokes(buffer_.data(), count, b * block, pixelsPerSample, left, right, scale,
-                          strokes);
-    } else {
-      AppendPolylinePoints(buffer_.data(), count, b * block, pixelsPerSample, left, scale, points);
-    }
+    if (!source.PreviewRead(sweep, channel, b * block, count, buffer_.data())) return std::nullopt;
+    TakeBlock(buffer_.data(), count, b * block, place.pixelsPerSample, place.left, place.right,
+              drawing.columns, drawing.points);
   }
-  for (const PlotStroke& stroke : strokes) {
+  return drawing;
+}
+
+void Preview::DrawTrace(const TraceDrawing& drawing, const BandScale& scale) {
+  for (const ColumnRange& column : drawing.columns) {
+    const PlotStroke stroke = StrokeOf(column, scale);
     MoveToEx(memory_, stroke.x, stroke.top, nullptr);
     LineTo(memory_, stroke.x, stroke.bottom);
   }
-  if (!points.empty()) {
-    MoveToEx(memory_, points[0].x, points[0].y, nullptr);
-    for (std::size_t i = 1; i < points.size(); ++i) LineTo(memory_, points[i].x, points[i].y);
+  if (!drawing.points.empty()) {
+    const PlotPoint first = PointOf(drawing.points[0], scale);
+    MoveToEx(memory_, first.x, first.y, nullptr);
+    for (std::size_t i = 1; i < drawing.points.size(); ++i) {
+      const PlotPoint point = PointOf(drawing.points[i], scale);
+      LineTo(memory_, point.x, point.y);
+    }
   }
 }
 
@@ -152,29 +183,36 @@ void Preview::Draw(PreviewSource& source, std::int64_t longest) {
     const int width = right - left;
     SelectedPen pen(memory_, kPreviewTrace);
     for (int channel = 0; channel < channels; ++channel) {
-      // The band's range covers every selected sweep of its channel that could be read.
+      const TracePlace place{PixelsPerSample(width, longest) * source.PreviewSampleSpan(channel),
+                             left, right};
+      // The band's range covers every selected sweep of its channel that could be read. The
+      // sweeps read for it keep their drawings, and only the others are read again below.
       std::optional<TraceRange> band;
+      std::vector<std::optional<TraceDrawing>> drawings(static_cast<std::size_t>(sweeps));
+      keptBytes_ = 0;
       for (int sweep = 0; sweep < sweeps; ++sweep) {
-        const std::optional<TraceRange> range = RangeOf(source, sweep, channel);
+        const std::optional<TraceRange> range =
+            RangeOf(source, sweep, channel, place, drawings[static_cast<std::size_t>(sweep)]);
         if (!range) continue;
         if (!band) band = range;
         band->minimum = std::min(band->minimum, range->minimum);
         band->maximum = std::max(band->maximum, range->maximum);
       }
       if (!band) continue;
-      const PreviewBand place =
+      const PreviewBand bandPlace =
           BandOf(client_.top, client_.bottom - client_.top, channels, channel);
-      const BandScale scale = ScaleOf(place, band->minimum, band->maximum);
+      const BandScale scale = ScaleOf(bandPlace, band->minimum, band->maximum);
       if (scale.flat) {
         MoveToEx(memory_, left, scale.flatY, nullptr);
         LineTo(memory_, left + width, scale.flatY);
         continue;
       }
-      const double pixelsPerSample =
-          PixelsPerSample(width, longest) * source.PreviewSampleSpan(channel);
       for (int sweep = 0; sweep < sweeps; ++sweep) {
         if (ranges_.count(source.PreviewKey(sweep, channel)) == 0) continue;
-        DrawTrace(source, sweep, channel, scale, pixelsPerSample, left, right);
+        std::optional<TraceDrawing>& drawing = drawings[static_cast<std::size_t>(sweep)];
+        if (!drawing) drawing = ReadDrawing(source, sweep, channel, place);
+        if (drawing) DrawTrace(*drawing, scale);
+        drawing.reset();
       }
     }
   }

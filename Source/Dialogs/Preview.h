@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -80,14 +81,38 @@ class Preview {
   int LastX() const { return client_.right - client_.left - 1; }
   // The ranges of the traces drawn so far.
   const std::map<TraceKey, TraceRange>& Ranges() const { return ranges_; }
+  // Bytes that a drawing may keep of the traces it read for their ranges, so that it need not
+  // read them again to draw them; a trace beyond them is read again.
+  static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+  void SetKeptBytes(std::size_t bytes) { keptLimit_ = bytes; }
 
  private:
+  // What drawing one trace needs, taken as it is read: its columns' ranges, or the samples of
+  // its polyline.
+  struct TraceDrawing {
+    std::vector<ColumnRange> columns;
+    std::vector<SamplePoint> points;
+    std::size_t Bytes() const {
+      return columns.size() * sizeof(ColumnRange) + points.size() * sizeof(SamplePoint);
+    }
+  };
+  // Where a trace is drawn: the pixels per sample and the drawing area's edges.
+  struct TracePlace {
+    double pixelsPerSample;
+    int left;
+    int right;
+  };
+
   void Clear();
-  // The trace's range from the cache or from reading it; empty when a read failed.
-  std::optional<TraceRange> RangeOf(PreviewSource& source, int sweep, int channel);
+  // The trace's range from the cache or from reading it; empty when a read failed. A trace that
+  // is read has its drawing kept too, while the kept drawings stay within their bytes.
+  std::optional<TraceRange> RangeOf(PreviewSource& source, int sweep, int channel,
+                                    const TracePlace& place, std::optional<TraceDrawing>& kept);
   bool EnsureBuffer(int samples);
-  void DrawTrace(PreviewSource& source, int sweep, int channel, const BandScale& scale,
-                 double pixelsPerSample, int left, int right);
+  // Reads the whole trace for its drawing; empty when a read failed.
+  std::optional<TraceDrawing> ReadDrawing(PreviewSource& source, int sweep, int channel,
+                                          const TracePlace& place);
+  void DrawTrace(const TraceDrawing& drawing, const BandScale& scale);
 
   HWND dialog_ = nullptr;
   HWND control_ = nullptr;
@@ -97,4 +122,7 @@ class Preview {
   HGDIOBJ oldBitmap_ = nullptr;
   std::vector<double> buffer_;
   std::map<TraceKey, TraceRange> ranges_;
+  std::size_t keptLimit_ = kKeptBytes;
+  // What the drawings kept for the channel being drawn hold.
+  std::size_t keptBytes_ = 0;
 };

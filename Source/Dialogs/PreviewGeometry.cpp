@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "Common/Text.h"
 #include "Common/Truncate.h"
@@ -49,34 +50,68 @@ double PixelsPerSample(int drawWidth, std::int64_t longest) {
   return drawWidth / static_cast<double>(longest - 1);
 }
 
-void AppendColumnStrokes(const double* samples, int count, std::int64_t blockStart,
-                         double pixelsPerSample, int left, int right, const BandScale& scale,
-                         std::vector<PlotStroke>& strokes) {
+void WidenRange(const double* samples, int count, double& low, double& high) {
+  // Four running ranges side by side, so that no comparison waits for the one before; a
+  // smallest or largest value is the same whichever order finds it.
+  double lows[4] = {low, low, low, low};
+  double highs[4] = {high, high, high, high};
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int lane = 0; lane < 4; ++lane) {
+      const double sample = samples[i + lane];
+      lows[lane] = sample < lows[lane] ? sample : lows[lane];
+      highs[lane] = highs[lane] < sample ? sample : highs[lane];
+    }
+  }
+  for (; i < count; ++i) {
+    lows[0] = samples[i] < lows[0] ? samples[i] : lows[0];
+    highs[0] = highs[0] < samples[i] ? samples[i] : highs[0];
+  }
+  for (int lane = 1; lane < 4; ++lane) {
+    lows[0] = lows[lane] < lows[0] ? lows[lane] : lows[0];
+    highs[0] = highs[0] < highs[lane] ? highs[lane] : highs[0];
+  }
+  low = lows[0];
+  high = highs[0];
+}
+
+void AppendColumnRanges(const double* samples, int count, std::int64_t blockStart,
+                        double pixelsPerSample, int left, int right,
+                        std::vector<ColumnRange>& columns) {
   if (count <= 0) return;
-  double maximum = samples[0];
-  double minimum = samples[0];
+  double high = samples[0];
+  double low = samples[0];
   int i = 1;
   for (int x = TruncateToInt32(static_cast<double>(blockStart) * pixelsPerSample) + left;
        x < right && i < count; ++x) {
+    // The column takes in the samples up to this index.
     const std::int64_t last = TruncateToInt64((x + 1 - left) / pixelsPerSample);
-    for (; i < count && blockStart + i <= last; ++i) {
-      if (samples[i] > maximum) maximum = samples[i];
-      if (samples[i] < minimum) minimum = samples[i];
+    const std::int64_t end = last < blockStart + count ? last - blockStart + 1 : count;
+    if (end > i) {
+      WidenRange(samples + i, static_cast<int>(end - i), low, high);
+      i = static_cast<int>(end);
     }
-    strokes.push_back({x, YOf(scale, maximum), YOf(scale, minimum) + 1});
-    std::swap(maximum, minimum);
+    columns.push_back({x, high, low});
+    std::swap(high, low);
   }
 }
 
-void AppendPolylinePoints(const double* samples, int count, std::int64_t blockStart,
-                          double pixelsPerSample, int left, const BandScale& scale,
-                          std::vector<PlotPoint>& points) {
+PlotStroke StrokeOf(const ColumnRange& column, const BandScale& scale) {
+  return {column.x, YOf(scale, column.high), YOf(scale, column.low) + 1};
+}
+
+void AppendSamplePoints(const double* samples, int count, std::int64_t blockStart,
+                        double pixelsPerSample, int left, std::vector<SamplePoint>& points) {
   if (count <= 0) return;
-  if (blockStart == 0) points.push_back({left, YOf(scale, samples[0])});
+  if (blockStart == 0) points.push_back({left, samples[0]});
   for (int i = 0; i < count; ++i) {
     const double x = static_cast<double>(blockStart + i) * pixelsPerSample + left;
-    points.push_back({TruncateToInt32(x), YOf(scale, samples[i])});
+    points.push_back({TruncateToInt32(x), samples[i]});
   }
+}
+
+PlotPoint PointOf(const SamplePoint& point, const BandScale& scale) {
+  return {point.x, YOf(scale, point.value)};
 }
 
 MarkerGrab GrabAt(const MarkerPositions& markers, int x) {

@@ -57,16 +57,35 @@ struct PlotStroke {
   bool operator==(const PlotStroke&) const = default;
 };
 
+// Widens low and high to the smallest and the largest of count samples. A sample that is no
+// number (NaN) leaves them as they are.
+void WidenRange(const double* samples, int count, double& low, double& high);
+
+// A column's stroke before it is placed in a band: the running range of its samples.
+struct ColumnRange {
+  int x;
+  double high;
+  double low;
+  bool operator==(const ColumnRange&) const = default;
+};
 // When a pixel column holds more than one sample (at most half a pixel a sample), each column
 // of a block is one stroke over the samples' range; the running range carries into the next
 // column with its ends exchanged, so neighbouring strokes meet.
-void AppendColumnStrokes(const double* samples, int count, std::int64_t blockStart,
-                         double pixelsPerSample, int left, int right, const BandScale& scale,
-                         std::vector<PlotStroke>& strokes);
+void AppendColumnRanges(const double* samples, int count, std::int64_t blockStart,
+                        double pixelsPerSample, int left, int right,
+                        std::vector<ColumnRange>& columns);
+PlotStroke StrokeOf(const ColumnRange& column, const BandScale& scale);
+
+// A polyline's corner before it is placed in a band.
+struct SamplePoint {
+  int x;
+  double value;
+  bool operator==(const SamplePoint&) const = default;
+};
 // Otherwise the samples are joined by lines; the first block starts at the left edge.
-void AppendPolylinePoints(const double* samples, int count, std::int64_t blockStart,
-                          double pixelsPerSample, int left, const BandScale& scale,
-                          std::vector<PlotPoint>& points);
+void AppendSamplePoints(const double* samples, int count, std::int64_t blockStart,
+                        double pixelsPerSample, int left, std::vector<SamplePoint>& points);
+PlotPoint PointOf(const SamplePoint& point, const BandScale& scale);
 
 // The section markers' x positions in the preview, and the last x of its client area.
 struct MarkerPositions {

@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,7 +237,7 @@ TEST_CASE("a selection change redraws only when the selection differs, from cach
       .Click(IDOK);
   CHECK(dialog.Run() == 0);
   CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
-  CHECK(readsAtStart == 2);  // the range once, then the drawing
+  CHECK(readsAtStart == 1);  // one read gives the range and the drawing
   CHECK(readsSame == readsAtStart);
   CHECK(readsNone == readsAtStart);
   CHECK(readsBack == readsAtStart + 1);  // drawing only: the range is kept
@@ -244,6 +245,80 @@ TEST_CASE("a selection change redraws only when the selection differs, from cach
   CHECK_FALSE(sectionWithout);
   CHECK(textWithout.empty());
   CHECK(importBack);
+}
+
+namespace {
+
+// Every pixel of the off-screen bitmap, row by row.
+std::vector<COLORREF> Pixels(const Preview& preview) {
+  std::vector<COLORREF> pixels;
+  const RECT& client = preview.Client();
+  for (int y = client.top; y < client.bottom; ++y) {
+    for (int x = client.left; x < client.right; ++x)
+      pixels.push_back(GetPixel(preview.Surface(), x, y));
+  }
+  return pixels;
+}
+
+// A trace that wanders, so that neighbouring columns and blocks differ.
+std::vector<double> Wander(int count, int seed) {
+  std::vector<double> samples(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    samples[std::size_t(i)] = (i * 7919 + seed * 104729) % 1009 + i / 977;
+  return samples;
+}
+
+}  // namespace
+
+TEST_CASE("the preview draws from the read that gave the range what a second read draws") {
+  struct Case {
+    const char* name;
+    int longest;
+  };
+  // Traces of several blocks drawn in column strokes, and short ones drawn as polylines.
+  for (const Case& c : {Case{"strokes", 150000}, Case{"polylines", 200}}) {
+    CAPTURE(c.name);
+    const Traces traces{{Wander(c.longest, 1), Wander(c.longest / 3, 2)},
+                        {Wander(c.longest / 2 + 1, 3), Wander(c.longest, 4)}};
+    const int blocks = 2 * BlockCount(c.longest, kPreviewBlockSamples) +
+                       BlockCount(c.longest / 3, kPreviewBlockSamples) +
+                       BlockCount(c.longest / 2 + 1, kPreviewBlockSamples);
+    // kept: the drawings kept as the traces are read; none kept: each trace read twice.
+    std::vector<COLORREF> kept, noneKept, redrawn;
+    int keptReads = 0, noneKeptReads = 0, redrawReads = 0;
+    for (const std::size_t keptBytes : {Preview::kKeptBytes, std::size_t{0}}) {
+      ImportSection section;
+      TestImportDialog dialog(traces, section);
+      dialog.keptBytes = keptBytes;
+      dialog.firstSweeps = {0, 1};
+      dialog.firstChannels = {0, 1};
+      DialogDriver driver;
+      driver.Inspect([&](HWND) {
+        (keptBytes != 0 ? kept : noneKept) = Pixels(dialog.PreviewOf());
+        (keptBytes != 0 ? keptReads : noneKeptReads) = dialog.reads;
+      });
+      if (keptBytes != 0) {
+        // Back to both sweeps, whose ranges are known: each trace is read for its drawing.
+        driver.SelectItems(IDC_TEST_SWEEPS, {1})
+            .SelectItems(IDC_TEST_SWEEPS, {0, 1})
+            .Inspect([&](HWND) {
+              redrawn = Pixels(dialog.PreviewOf());
+              redrawReads = dialog.reads - keptReads;
+            });
+      }
+      driver.Click(IDCANCEL);
+      dialog.Run();
+      REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    }
+    CHECK(keptReads == blocks);
+    CHECK(noneKeptReads == 2 * blocks);
+    CHECK(redrawReads == blocks + BlockCount(c.longest / 2 + 1, kPreviewBlockSamples) +
+                             BlockCount(c.longest, kPreviewBlockSamples));
+    REQUIRE(!kept.empty());
+    CHECK(std::count(kept.begin(), kept.end(), kPreviewTrace) > 100);
+    CHECK(kept == noneKept);
+    CHECK(kept == redrawn);
+  }
 }
 
 TEST_CASE("a failed control initialisation ends the dialog with its code") {

@@ -44,42 +44,63 @@ TEST_CASE("bands divide the preview and values map into them") {
   CHECK(YOf(flat, 3.0) == 25);  // the middle of the band
 }
 
+namespace {
+
+// The strokes of a block's columns in a band.
+std::vector<PlotStroke> Strokes(const std::vector<double>& samples, std::int64_t blockStart,
+                                double pixelsPerSample, int left, int right,
+                                const BandScale& scale) {
+  std::vector<ColumnRange> columns;
+  AppendColumnRanges(samples.data(), static_cast<int>(samples.size()), blockStart, pixelsPerSample,
+                     left, right, columns);
+  std::vector<PlotStroke> strokes;
+  for (const ColumnRange& column : columns) strokes.push_back(StrokeOf(column, scale));
+  return strokes;
+}
+
+// The corners of a block's polyline in a band, after those already there.
+void AddPoints(const std::vector<double>& samples, std::int64_t blockStart, double pixelsPerSample,
+               int left, const BandScale& scale, std::vector<PlotPoint>& points) {
+  std::vector<SamplePoint> corners;
+  AppendSamplePoints(samples.data(), static_cast<int>(samples.size()), blockStart, pixelsPerSample,
+                     left, corners);
+  for (const SamplePoint& corner : corners) points.push_back(PointOf(corner, scale));
+}
+
+}  // namespace
+
 TEST_CASE("a block is drawn as column strokes or as a polyline") {
   const BandScale scale = ScaleOf(BandOf(0, 12, 1, 0), 0.0, 10.0);  // y = 11 - v
   SUBCASE("four samples a column: a stroke a column over its samples' range") {
     const std::vector<double> samples = {0, 10, 2, 3, 5, 5, 5, 5, 5};
-    std::vector<PlotStroke> strokes;
-    AppendColumnStrokes(samples.data(), 9, 0, 0.25, 1, 100, scale, strokes);
+    const std::vector<PlotStroke> strokes = Strokes(samples, 0, 0.25, 1, 100, scale);
     // Column 1 takes samples 0 to 4, column 2 samples 5 to 8.
     CHECK(strokes == std::vector<PlotStroke>{{1, YOf(scale, 10), YOf(scale, 0) + 1},
                                              {2, YOf(scale, 5), YOf(scale, 5) + 1}});
   }
   SUBCASE("a column that jumps reaches back to its neighbour's range") {
     const std::vector<double> samples = {0, 1, 1, 1, 1, 9, 9, 9, 9};
-    std::vector<PlotStroke> strokes;
-    AppendColumnStrokes(samples.data(), 9, 0, 0.25, 1, 100, scale, strokes);
+    const std::vector<PlotStroke> strokes = Strokes(samples, 0, 0.25, 1, 100, scale);
     REQUIRE(strokes.size() == 2);
     CHECK(strokes[1] == PlotStroke{2, YOf(scale, 9), YOf(scale, 1) + 1});
   }
   SUBCASE("strokes stop at the right edge") {
-    const std::vector<double> samples(100, 1.0);
-    std::vector<PlotStroke> strokes;
-    AppendColumnStrokes(samples.data(), 100, 0, 0.25, 1, 5, scale, strokes);
+    const std::vector<PlotStroke> strokes =
+        Strokes(std::vector<double>(100, 1.0), 0, 0.25, 1, 5, scale);
     CHECK(strokes.size() == 4);
     CHECK(strokes.back().x == 4);
   }
   SUBCASE("a later block starts at its own column") {
-    const std::vector<double> samples(8, 1.0);
-    std::vector<PlotStroke> strokes;
-    AppendColumnStrokes(samples.data(), 8, 40, 0.25, 1, 100, scale, strokes);
+    const std::vector<PlotStroke> strokes =
+        Strokes(std::vector<double>(8, 1.0), 40, 0.25, 1, 100, scale);
     CHECK(strokes.front().x == 11);
   }
   SUBCASE("two pixels a sample: one point a sample after the start") {
     const std::vector<double> samples = {1, 2, 3};
     std::vector<PlotPoint> points;
-    AppendPolylinePoints(samples.data(), 3, 0, 2.0, 1, scale, points);
+    AddPoints(samples, 0, 2.0, 1, scale, points);
     CHECK(points == std::vector<PlotPoint>{{1, 10}, {1, 10}, {3, 9}, {5, 8}});
-    AppendPolylinePoints(samples.data(), 1, 3, 2.0, 1, scale, points);
+    AddPoints({1}, 3, 2.0, 1, scale, points);
     CHECK(points.back() == PlotPoint{7, 10});
   }
 }

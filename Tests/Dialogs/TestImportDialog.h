@@ -24,6 +24,8 @@ class TestImportDialog : public ImportDialog {
   // Items selected at the start.
   std::vector<int> firstSweeps = {0};
   std::vector<int> firstChannels = {0};
+  // What the preview may keep of the traces it reads.
+  std::size_t keptBytes = Preview::kKeptBytes;
   int reads = 0;
   int saves = 0;
 
@@ -48,6 +50,7 @@ class TestImportDialog : public ImportDialog {
  protected:
   SystemError InitControls() override {
     if (initFailure != 0) return initFailure;
+    preview_.SetKeptBytes(keptBytes);
     for (std::size_t s = 0; s < traces_.size(); ++s) {
       AddListLine(Window(), IDC_TEST_SWEEPS, L"sweep " + std::to_wstring(s + 1));
     }

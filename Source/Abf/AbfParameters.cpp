@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Abf/AbfHandle.h"
+#include "Common/StoredSamples.h"
 #include "Common/Text.h"
 
 int CheckChannel(const ABFHandle* h, int channel) {
@@ -332,13 +333,19 @@ int ReadSamples(ABFHandle* h, std::int64_t byteOffset, std::int64_t endOffset, i
     if (const int status = file.Read(byteOffset, h->readBuffer.data(), std::uint64_t(chunk))) {
       return status;
     }
-    const ByteView bytes(h->readBuffer.data(), std::size_t(chunk));
+    // The chunk holds whole sampling instants, so the channel's sample of each lies in it.
     const std::int64_t instants = chunk / (std::int64_t(n) * elementSize);
-    for (std::int64_t i = 0; i < instants; ++i) {
-      const std::uint64_t at = std::uint64_t(i * n + channel) * elementSize;
-      const double raw = floats ? double(bytes.Float32(at)) : double(bytes.Int16(at));
-      *values++ = raw * h->scale + h->offset;
+    const std::uint8_t* first = h->readBuffer.data() + std::size_t(channel) * elementSize;
+    const std::size_t stride = std::size_t(n) * elementSize;
+    const double scale = h->scale;
+    const double offset = h->offset;
+    const auto put = [&](std::size_t m, auto raw) { values[m] = double(raw) * scale + offset; };
+    if (floats) {
+      stored::ForEach<float>(first, stride, std::size_t(instants), ByteOrder::kLittle, put);
+    } else {
+      stored::ForEach<std::int16_t>(first, stride, std::size_t(instants), ByteOrder::kLittle, put);
     }
+    values += instants;
     byteOffset += chunk;
     remaining -= chunk;
   }

@@ -43,6 +43,19 @@ bool NarrowFileRead(FileHandle file, void* buffer, std::uint32_t count, std::uin
   return ok;
 }
 
+bool NarrowFileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count,
+                      std::uint32_t* done) {
+  // On a handle opened for plain reads the overlapped block only names where the read starts.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD moved = 0;
+  const bool ok = ReadFile(AsHandle(file), buffer, count, &moved, &at) != 0;
+  *done = moved;
+  // A read that starts at the end of the file reports it as an error; it moved no bytes.
+  return ok || GetLastError() == ERROR_HANDLE_EOF;
+}
+
 bool NarrowFileWrite(FileHandle file, const void* buffer, std::uint32_t count,
                      std::uint32_t* done) {
   DWORD moved = 0;

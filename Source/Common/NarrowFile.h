@@ -20,6 +20,10 @@ bool NarrowFileSeek(FileHandle file, std::int64_t offset, std::int64_t* reached)
 // Transfers at the current position; *done receives the bytes moved, fewer at the file's end.
 bool NarrowFileRead(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done);
 bool NarrowFileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done);
+// Reads at the offset from the start in one call, as a seek and a read would; the current
+// position afterwards is not to be relied on.
+bool NarrowFileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count,
+                      std::uint32_t* done);
 // Makes the current position the file's end.
 bool NarrowFileSetEnd(FileHandle file);
 bool NarrowFileFlush(FileHandle file);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Common/ByteView.h"
+#include "Common/SystemTypes.h"
 
 enum SampleFormat : std::int32_t {
   kSampleInt16 = 0,
@@ -26,6 +27,14 @@ inline int SampleSize(std::int32_t format) {
 }
 
 // Sample m of the bytes (in the view's byte order) times the factor into out[m], for count
-// samples; the format must be one of the four.
+// samples; the format must be one of the four. Samples past the view's end read as 0.
 void ConvertSamples(ByteView bytes, std::int32_t format, std::size_t count, double factor,
                     double* out);
+
+// Bytes read at a time by ReadSamplesAt: a buffer that stays in the processor's cache.
+inline constexpr std::size_t kSampleReadBytes = 32768;
+// Reads count samples stored from position on and converts them as ConvertSamples does; 0, or
+// the error of the read that failed (kErrorHandleEof where the file ends first). The caller has
+// checked that the file holds them.
+SystemError ReadSamplesAt(FileHandle file, std::int64_t position, std::int32_t format,
+                          ByteOrder order, std::size_t count, double factor, double* out);

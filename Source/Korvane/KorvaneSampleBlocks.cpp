@@ -1,5 +1,8 @@
 #include "Korvane/KorvaneSampleBlocks.h"
 
+#include <algorithm>
+#include <cstddef>
+
 KorvaneLinear KorvaneLinearOf(const KorvaneScaling& s) {
   const double levels = static_cast<double>(s.adcMaximum) - static_cast<double>(s.adcMinimum);
   const double gain = (s.maximum - s.minimum) / levels / s.gain;
@@ -9,26 +12,48 @@ KorvaneLinear KorvaneLinearOf(const KorvaneScaling& s) {
 bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, std::int64_t skip, std::int64_t count,
                         KorvaneLinear linear, double* values) {
   static constexpr std::uint8_t kEscapeCode = 0x80;
+  // The longest code: the escape and its 16-bit number.
+  static constexpr std::size_t kLongestCode = 3;
+  const std::uint8_t* bytes = codes.Data();
+  const std::size_t size = codes.Size();
   // The running value is a 32-bit integer; it wraps rather than overflows.
   std::uint32_t running = 0;
-  std::uint64_t at = 0;
+  std::size_t at = 0;
   const std::int64_t total = skip + count;
-  for (std::int64_t i = 0; i < total; ++i) {
-    if (!codes.Has(at, 1)) return false;
-    const std::uint8_t code = codes.UInt8(at);
-    if (code != kEscapeCode) {
-      running += static_cast<std::uint32_t>(static_cast<std::int32_t>(codes.Int8(at)));
+  const auto step = [&] {
+    if (bytes[at] != kEscapeCode) {
+      running += static_cast<std::uint32_t>(
+          static_cast<std::int32_t>(static_cast<std::int8_t>(bytes[at])));
       at += 1;
     } else {
-      if (!codes.Has(at + 1, 2)) return false;
-      const std::int16_t word = codes.WithOrder(ByteOrder::kBig).Int16(at + 1);
+      const auto word = static_cast<std::int16_t>((bytes[at + 1] << 8) | bytes[at + 2]);
       const auto number = static_cast<std::uint32_t>(static_cast<std::int32_t>(word));
       running = escape == KorvaneEscape::kAdds ? running + number : number;
-      at += 3;
+      at += kLongestCode;
     }
-    if (i >= skip) {
-      const auto raw = static_cast<double>(static_cast<std::int32_t>(running));
-      values[i - skip] = raw * linear.gain + linear.offset;
+  };
+  for (std::int64_t i = 0; i < total;) {
+    // The codes of this many samples lie in the bytes whatever they are, so they are taken
+    // without a check each; the bounds are checked again after them.
+    const auto sure = static_cast<std::int64_t>((size - at) / kLongestCode);
+    if (sure == 0) {
+      // The last few bytes: each code is checked before it is taken.
+      if (at >= size) return false;
+      if (bytes[at] == kEscapeCode && size - at < kLongestCode) return false;
+      step();
+      if (i >= skip) {
+        values[i - skip] =
+            static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;
+      }
+      ++i;
+      continue;
+    }
+    const std::int64_t end = std::min(total, i + sure);
+    for (; i < end && i < skip; ++i) step();
+    for (; i < end; ++i) {
+      step();
+      values[i - skip] =
+          static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;
     }
   }
   return true;

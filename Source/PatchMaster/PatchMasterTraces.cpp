@@ -21,21 +21,13 @@ int PatchMasterReader::ReadRun(const PatchMasterTraceRecord& trace, std::int64_t
   const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
   // Samples that the ".dat" file does not hold are a damaged file, not values.
   if (offset < 0 || position + bytes > datSize_) return kPatchMasterCorrupt;
-  std::vector<std::uint8_t> buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(bytes));
-  } catch (const std::bad_alloc&) {
-    return kPatchMasterNoMemory;
-  }
-  const SystemError error =
-      FileReadAt(datFile_, position, buffer.data(), static_cast<std::uint32_t>(bytes));
-  if (error == kErrorHandleEof) return kPatchMasterCorrupt;
-  if (error != 0) return SystemFailure(error);
   const ByteOrder order = (trace.dataKind & kPatchMasterLittleEndianSamples) != 0
                               ? ByteOrder::kLittle
                               : ByteOrder::kBig;
-  ConvertSamples(ByteView(buffer.data(), buffer.size(), order), trace.dataFormat,
-                 static_cast<std::size_t>(count), trace.dataFactor, out);
+  const SystemError error = ReadSamplesAt(datFile_, position, trace.dataFormat, order,
+                                          static_cast<std::size_t>(count), trace.dataFactor, out);
+  if (error == kErrorHandleEof) return kPatchMasterCorrupt;
+  if (error != 0) return SystemFailure(error);
   return kPatchMasterOk;
 }
 

@@ -36,24 +36,16 @@ int ReadSamples(PulseHandle* handle, std::int32_t format, int trace, int first, 
   const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
   // Samples that the ".dat" file does not hold are a damaged file, not values.
   if (position + bytes > handle->datSize) return kPulseCorrupt;
-  std::vector<std::uint8_t> buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(bytes));
-  } catch (const std::bad_alloc&) {
-    return kPulseNoMemory;
-  }
-  const SystemError error =
-      FileReadAt(handle->datFile, position, buffer.data(), static_cast<std::uint32_t>(bytes));
+  const ByteOrder order = sweep.littleEndian != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
+  const double factor =
+      trace == 0 || (trace == kLeakTrace && sweep.leak != 0) ? sweep.factor0 : sweep.factor1;
+  const SystemError error = ReadSamplesAt(handle->datFile, position, format, order,
+                                          static_cast<std::size_t>(count), factor, out);
   if (error == kErrorHandleEof) return kPulseCorrupt;
   if (error != 0) {
     handle->lastError = error;
     return kPulseSystemError;
   }
-  const ByteOrder order = sweep.littleEndian != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
-  const double factor =
-      trace == 0 || (trace == kLeakTrace && sweep.leak != 0) ? sweep.factor0 : sweep.factor1;
-  ConvertSamples(ByteView(buffer.data(), buffer.size(), order), format,
-                 static_cast<std::size_t>(count), factor, out);
   return kPulseOk;
 }
 

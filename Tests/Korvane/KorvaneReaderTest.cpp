@@ -1,7 +1,9 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/File.h"
@@ -47,6 +49,49 @@ TEST_CASE("block codes decode both kinds of code, and the calibration scales the
   CHECK(0 * linear.gain + linear.offset == doctest::Approx(10.0 / 65535).epsilon(1e-12));
   CHECK(-32768 * linear.gain + linear.offset == doctest::Approx(-10));
   CHECK(32767 * linear.gain + linear.offset == doctest::Approx(10));
+}
+
+TEST_CASE("a long block decodes alike from its start and from any sample within it") {
+  // Differences of -60 to 59, with an escape every 97 codes; the codes end with an escape.
+  std::vector<std::uint8_t> bytes;
+  std::vector<double> added, replaced;
+  std::int32_t sum = 0, value = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (i % 97 == 96 || i == 999) {
+      const auto number = static_cast<std::int16_t>(i * 31 - 16000);
+      bytes.insert(bytes.end(),
+                   {0x80, std::uint8_t(std::uint16_t(number) >> 8), std::uint8_t(number & 0xFF)});
+      sum += number;
+      value = number;
+    } else {
+      const int difference = i % 120 - 60;
+      bytes.push_back(std::uint8_t(std::int8_t(difference)));
+      sum += difference;
+      value += difference;
+    }
+    added.push_back(sum);
+    replaced.push_back(value);
+  }
+  const KorvaneLinear identity{1, 0};
+  for (const auto& [escape, expected] :
+       {std::pair{KorvaneEscape::kAdds, added}, std::pair{KorvaneEscape::kReplaces, replaced}}) {
+    std::vector<double> values(1000);
+    REQUIRE(KorvaneDecodeCodes(ByteView(bytes.data(), bytes.size()), escape, 0, 1000, identity,
+                               values.data()));
+    CHECK(values == expected);
+    for (const int skip : {1, 96, 97, 500, 997}) {
+      CAPTURE(skip);
+      std::vector<double> part(std::size_t(1000 - skip));
+      REQUIRE(KorvaneDecodeCodes(ByteView(bytes.data(), bytes.size()), escape, skip, 1000 - skip,
+                                 identity, part.data()));
+      CHECK(std::equal(part.begin(), part.end(), expected.begin() + skip));
+    }
+    // Cut inside the last escape, or before it, the codes are refused.
+    for (const std::size_t cut : {bytes.size() - 1, bytes.size() - 3}) {
+      CHECK_FALSE(KorvaneDecodeCodes(ByteView(bytes.data(), cut), escape, 0, 1000, identity,
+                                     values.data()));
+    }
+  }
 }
 
 TEST_CASE("the example recording reads alike in every layout") {

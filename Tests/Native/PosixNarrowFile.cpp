@@ -54,6 +54,20 @@ bool NarrowFileRead(FileHandle file, void* buffer, std::uint32_t count, std::uin
   return true;
 }
 
+bool NarrowFileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count,
+                      std::uint32_t* done) {
+  *done = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (*done < count) {
+    const ssize_t n = ::pread(Descriptor(file), bytes + *done, count - *done, offset + *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *done += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
 bool NarrowFileWrite(FileHandle file, const void* buffer, std::uint32_t count,
                      std::uint32_t* done) {
   *done = 0;

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "Common/ByteView.h"
+#include "Common/StoredSamples.h"
 #include "Son/Filing/SonSlot.h"
 
 namespace {
@@ -36,6 +38,25 @@ class LoadedBlock {
   std::int16_t Sample(int item) const { return view_.Int16(Offset(item)); }
   float RealSample(int item) const { return view_.Float32(Offset(item)); }
   int ItemSize() const { return itemSize_; }
+  // The one samples of items first .. first + count - 1, as store(m, sample) for m from 0:
+  // straight from the block's bytes when they all lie in it, else one by one.
+  template <typename T, typename Store>
+  void EachSample(std::int64_t first, std::int64_t count, Store store) const {
+    const std::uint64_t at = kSonBlockHeaderSize + static_cast<std::uint64_t>(first) * itemSize_;
+    if (view_.Has(at, static_cast<std::uint64_t>(count) * itemSize_)) {
+      stored::ForEach<T>(view_.Data() + at, static_cast<std::size_t>(itemSize_),
+                         static_cast<std::size_t>(count), view_.Order(), store);
+      return;
+    }
+    for (std::int64_t m = 0; m < count; ++m) {
+      const int item = static_cast<int>(first + m);
+      if constexpr (std::is_same_v<T, float>) {
+        store(static_cast<std::size_t>(m), RealSample(item));
+      } else {
+        store(static_cast<std::size_t>(m), Sample(item));
+      }
+    }
+  }
 
  private:
   std::uint64_t Offset(int item) const {
@@ -140,7 +161,8 @@ std::int16_t RealWaveToAdc(float value, const SONChannelHeader& header) {
 }
 
 // Samples of a waveform channel (kinds 1 and 9) from t1 to t2, stopping at the first gap;
-// put(index, block, item) stores sample item of the block at position index.
+// put(index, block, item, count) stores samples item .. item + count - 1 of the block from
+// position index on.
 template <typename Put>
 std::int32_t ReadWaveform(SONHandle handle, SONFileSlot& slot, SONChannel channel,
                           std::int32_t maximum, std::int32_t t1, std::int32_t t2,
@@ -168,7 +190,10 @@ std::int32_t ReadWaveform(SONHandle handle, SONFileSlot& slot, SONChannel channe
     const std::int64_t last = std::min<std::int64_t>(
         {block.Count() - 1, (static_cast<std::int64_t>(t2) - head.startTime) / divide,
          item + (maximum - count) - 1});
-    for (; item <= last; ++item) put(count++, block, static_cast<int>(item));
+    if (item <= last) {
+      put(count, block, item, last - item + 1);
+      count += static_cast<std::int32_t>(last - item + 1);
+    }
     // The next sample, the first of a contiguous next block, would lie after t2: t2 may fall
     // between the last sample of this block and the first of the next.
     if (head.endTime + divide > t2 || count >= maximum || head.nextBlock < 1) return count;
@@ -330,15 +355,20 @@ std::int32_t SONReadAdcSamples(SONHandle handle, SONChannel channel, std::int16_
   }
   LockHolder hold(slot->ChannelLock(channel));
   if (header->kind == kSonAdc) {
-    return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
-                        [&](std::int32_t at, const LoadedBlock& block, int item) {
-                          samples[at] = block.Sample(item);
-                        });
+    return ReadWaveform(
+        handle, *slot, channel, maximum, t1, t2, firstTime,
+        [&](std::int32_t at, const LoadedBlock& block, std::int64_t item, std::int64_t n) {
+          block.EachSample<std::int16_t>(
+              item, n, [&](std::size_t m, std::int16_t sample) { samples[at + m] = sample; });
+        });
   }
-  return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
-                      [&](std::int32_t at, const LoadedBlock& block, int item) {
-                        samples[at] = RealWaveToAdc(block.RealSample(item), *header);
-                      });
+  return ReadWaveform(
+      handle, *slot, channel, maximum, t1, t2, firstTime,
+      [&](std::int32_t at, const LoadedBlock& block, std::int64_t item, std::int64_t n) {
+        block.EachSample<float>(item, n, [&](std::size_t m, float value) {
+          samples[at + m] = RealWaveToAdc(value, *header);
+        });
+      });
 }
 
 std::int32_t SONReadRealSamples(SONHandle handle, SONChannel channel, float* values,
@@ -350,19 +380,24 @@ std::int32_t SONReadRealSamples(SONHandle handle, SONChannel channel, float* val
   if (status != 0) return status;
   if (header->kind == kSonRealWave) {
     LockHolder hold(slot->ChannelLock(channel));
-    return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
-                        [&](std::int32_t at, const LoadedBlock& block, int item) {
-                          values[at] = block.RealSample(item);
-                        });
+    return ReadWaveform(
+        handle, *slot, channel, maximum, t1, t2, firstTime,
+        [&](std::int32_t at, const LoadedBlock& block, std::int64_t item, std::int64_t n) {
+          block.EachSample<float>(item, n,
+                                  [&](std::size_t m, float value) { values[at + m] = value; });
+        });
   }
   const double scale = header->channelScale * kSampleUnit;
   const double offset = header->channelOffset;
   if (header->kind == kSonAdc) {
     LockHolder hold(slot->ChannelLock(channel));
-    return ReadWaveform(handle, *slot, channel, maximum, t1, t2, firstTime,
-                        [&](std::int32_t at, const LoadedBlock& block, int item) {
-                          values[at] = static_cast<float>(block.Sample(item) * scale + offset);
-                        });
+    return ReadWaveform(
+        handle, *slot, channel, maximum, t1, t2, firstTime,
+        [&](std::int32_t at, const LoadedBlock& block, std::int64_t item, std::int64_t n) {
+          block.EachSample<std::int16_t>(item, n, [&](std::size_t m, std::int16_t sample) {
+            values[at + m] = static_cast<float>(sample * scale + offset);
+          });
+        });
   }
   if (maximum < 1) return 0;
   std::vector<std::int16_t> samples;

@@ -113,11 +113,11 @@ std::int16_t SONReadAtSlot(SONFileSlot& slot, void* buffer, std::uint16_t count,
   if (offset < 0) return kSonPastStartOfFile;
   if (offset > kLastReadOffset) return kSonPastEndOfFile;
   LockHolder hold(*slot.fileLock);
-  std::int64_t reached = -1;
-  if (!NarrowFileSeek(slot.file, offset, &reached) || reached != offset) return kSonBadRead;
   std::uint32_t done = 0;
   // A short read is a cut file: the bytes past its end are not there to be examined.
-  if (!NarrowFileRead(slot.file, buffer, count, &done) || done != count) return kSonBadRead;
+  if (!NarrowFileReadAt(slot.file, offset, buffer, count, &done) || done != count) {
+    return kSonBadRead;
+  }
   return 0;
 }
 

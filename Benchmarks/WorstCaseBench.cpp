@@ -16,12 +16,15 @@
 #include "Builders/AbfBuilder.h"
 #include "Builders/KorvaneBuilder.h"
 #include "Builders/PatchMasterBuilder.h"
+#include "Builders/SonBuilder.h"
 #include "Builders/TempFile.h"
 #include "Common/Text.h"
 #include "CraftedTree.h"
 #include "Korvane/KorvaneAccess.h"
 #include "PatchMaster/PatchMasterReader.h"
 #include "PatchMaster/PatchMasterTrees.h"
+#include "Son/Filing/SonFiling.h"
+#include "Son/SONReader.h"
 
 namespace {
 
@@ -230,6 +233,60 @@ const BenchRegistration kKorvaneLayout1{
             }
             KorvaneDestroy(reader);
           });
+    }};
+
+// SON: a text-mark channel whose items all share one tick, read as the writer reads it: times
+// and codes in blocks of 1,024 rows, then each item's text. Item i carries its number in its
+// codes and in its text.
+constexpr int kSonEventBlock = 1024;
+
+std::unique_ptr<TempFile> MakeSonTextMarks(int items) {
+  SonFileBuilder builder(6);
+  SonBuilderChannel& marks = builder.Channel(0, kSonTextMark);
+  marks.extraBytes = 8;
+  marks.blockSize = 8192;
+  std::vector<SonBuilderMarker> markers(static_cast<std::size_t>(items));
+  for (int i = 0; i < items; ++i) {
+    SonBuilderMarker& marker = markers[std::size_t(i)];
+    marker.time = 100;
+    marker.codes = {std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), 0};
+    const std::string text = std::to_string(i);
+    marker.data.assign(text.begin(), text.end());
+  }
+  builder.AddMarkers(0, markers);
+  auto file = std::make_unique<TempFile>(".smr");
+  file->Write(builder.Build());
+  return file;
+}
+
+const BenchRegistration kSonOneTick{
+    "SON text marks on one tick, 100,000 against 10,000", 12.0, [](Bench& bench) {
+      CompareTenfold<TempFile>(bench, 10000, MakeSonTextMarks, [](const TempFile& file, int items) {
+        SONReader reader;
+        BenchRequire(reader.Open(Narrow(file.Path()).c_str()) == kSonReaderOk, "SON open");
+        int count = 0;
+        BenchRequire(reader.GetEventCount(0, &count) == kSonReaderOk && count == items,
+                     "SON item count");
+        std::vector<double> times(kSonEventBlock);
+        std::vector<std::uint8_t> codes(4 * kSonEventBlock);
+        for (int first = 0; first < count; first += kSonEventBlock) {
+          const int n = std::min(kSonEventBlock, count - first);
+          BenchRequire(reader.GetEventTimes(0, first, times.data(), n) == kSonReaderOk &&
+                           reader.GetMarkerCodes(0, first, codes.data(), n) == kSonReaderOk,
+                       "SON codes");
+          for (int i = 0; i < n; ++i) {
+            const int number = codes[4 * std::size_t(i)] | codes[4 * std::size_t(i) + 1] << 8 |
+                               codes[4 * std::size_t(i) + 2] << 16;
+            BenchRequire(number == first + i, "SON item's codes");
+          }
+        }
+        char text[16];
+        for (int i = 0; i < count; ++i) {
+          BenchRequire(reader.GetTextMarkText(0, i, text, sizeof text) == kSonReaderOk &&
+                           std::to_string(i) == text,
+                       "SON item's text");
+        }
+      });
     }};
 
 // The tree walk that PatchMaster and Pulse share, over a crafted recording tree (see

@@ -12,7 +12,7 @@
 namespace {
 
 // Items read per run while counting events, reading marker codes and values, and buffering
-// whole items of wave-marker and text-marker channels.
+// whole items for the wave-marker traces and the text-marker texts.
 constexpr int kCountRun = 10000;
 constexpr int kMarkerRun = 100;
 constexpr int kBufferedItems = 10;
@@ -516,26 +516,18 @@ int SONReader::GetMarkerCodes(int index, int first, std::uint8_t* codes, int cou
       static_cast<std::int64_t>(first) + count > channel->eventCount) {
     return kSonReaderInvalidParameter;
   }
-  try {
-    std::vector<SONMarker> heads;
-    for (int done = 0; done < count;) {
-      // A run from the next item's tick meets that tick's earlier items first.
-      const int next = first + done;
-      const int skip = ItemsSharingTickBefore(*channel, next);
-      const int wanted = std::min(kMarkerRun, count - done);
-      heads.resize(static_cast<std::size_t>(skip) + static_cast<std::size_t>(wanted));
-      const std::int32_t read = SONReadMarkers(Handle(), son, heads.data(), skip + wanted,
-                                               channel->times[next], kSonMaxTime, nullptr);
-      if (read < 0) return LibraryError(read);
-      if (read <= skip) return kSonReaderUnexpectedReply;
-      const int take = std::min(read - skip, wanted);
-      for (int i = 0; i < take; ++i) {
-        std::memcpy(codes + 4 * static_cast<std::ptrdiff_t>(done + i), heads[skip + i].codes, 4);
-      }
-      done += take;
-    }
-  } catch (const std::bad_alloc&) {
-    return kSonReaderOutOfMemory;
+  const int itemSize = SONItemSize(Handle(), son);
+  for (int done = 0; done < count;) {
+    const int next = first + done;
+    if (const int status = BufferItems(*channel, next, std::min(kMarkerRun, count - done)))
+      return status;
+    const int take = std::min(channel->firstBuffered + channel->bufferedCount - next, count - done);
+    const std::uint8_t* item = channel->itemBuffer.data() +
+                               static_cast<std::size_t>(next - channel->firstBuffered) * itemSize;
+    // The four code bytes follow the item's time.
+    for (int i = 0; i < take; ++i)
+      std::memcpy(codes + 4 * static_cast<std::ptrdiff_t>(done + i), item + i * itemSize + 4, 4);
+    done += take;
   }
   return kSonReaderOk;
 }
@@ -550,41 +542,35 @@ int SONReader::GetRealMarkFirstValues(int index, int first, float* values, int c
     return kSonReaderInvalidParameter;
   }
   const int itemSize = SONItemSize(Handle(), son);
-  try {
-    std::vector<std::uint8_t> items;
-    for (int done = 0; done < count;) {
-      const int next = first + done;
-      const int skip = ItemsSharingTickBefore(*channel, next);
-      const int wanted = std::min(kMarkerRun, count - done);
-      items.resize(static_cast<std::size_t>(skip + wanted) * itemSize);
-      const std::int32_t read = SONReadMarkerItems(Handle(), son, items.data(), skip + wanted,
-                                                   channel->times[next], kSonMaxTime, nullptr);
-      if (read < 0) return LibraryError(read);
-      if (read <= skip) return kSonReaderUnexpectedReply;
-      const int take = std::min(read - skip, wanted);
-      for (int i = 0; i < take; ++i) {
-        const ByteView item(items.data() + static_cast<std::size_t>(skip + i) * itemSize,
-                            static_cast<std::size_t>(itemSize));
-        values[done + i] = item.Float32(8);
-      }
-      done += take;
-    }
-  } catch (const std::bad_alloc&) {
-    return kSonReaderOutOfMemory;
+  for (int done = 0; done < count;) {
+    const int next = first + done;
+    if (const int status = BufferItems(*channel, next, std::min(kMarkerRun, count - done)))
+      return status;
+    const int take = std::min(channel->firstBuffered + channel->bufferedCount - next, count - done);
+    const ByteView items(channel->itemBuffer.data(), channel->itemBuffer.size());
+    const std::size_t at = static_cast<std::size_t>(next - channel->firstBuffered) * itemSize;
+    for (int i = 0; i < take; ++i)
+      values[done + i] = items.Float32(at + static_cast<std::size_t>(i) * itemSize + 8);
+    done += take;
   }
   return kSonReaderOk;
 }
 
-int SONReader::BufferItems(SONChannelEvent& channel, int wanted) {
+// A read starts at a tick, so the items of the wanted one's tick that come before it are read
+// again and passed over. The run is made at least as long as they are: a channel read from its
+// first item to its last then reads each item a bounded number of times, however many share a
+// tick, and the buffer holds no more items than the channel.
+int SONReader::BufferItems(SONChannelEvent& channel, int wanted, int run) {
   if (wanted >= channel.firstBuffered && wanted < channel.firstBuffered + channel.bufferedCount) {
     return kSonReaderOk;
   }
   const auto son = static_cast<SONChannel>(channel.sonChannel);
   const int itemSize = SONItemSize(Handle(), son);
   const int skip = ItemsSharingTickBefore(channel, wanted);
+  const int take = std::min(std::max(run, skip), channel.eventCount - wanted);
   try {
-    std::vector<std::uint8_t> items(static_cast<std::size_t>(skip + kBufferedItems) * itemSize);
-    const std::int32_t read = SONReadMarkerItems(Handle(), son, items.data(), skip + kBufferedItems,
+    std::vector<std::uint8_t> items(static_cast<std::size_t>(skip + take) * itemSize);
+    const std::int32_t read = SONReadMarkerItems(Handle(), son, items.data(), skip + take,
                                                  channel.times[wanted], kSonMaxTime, nullptr);
     if (read < 0) {
       channel.bufferedCount = 0;
@@ -594,7 +580,7 @@ int SONReader::BufferItems(SONChannelEvent& channel, int wanted) {
       channel.bufferedCount = 0;
       return kSonReaderUnexpectedReply;
     }
-    const int kept = std::min(read - skip, kBufferedItems);
+    const int kept = std::min(read - skip, take);
     channel.itemBuffer.assign(items.begin() + static_cast<std::ptrdiff_t>(skip) * itemSize,
                               items.begin() + static_cast<std::ptrdiff_t>(skip + kept) * itemSize);
     channel.firstBuffered = wanted;
@@ -615,7 +601,7 @@ int SONReader::GetWaveMarkTrace(int index, int item, int trace, float* values) {
       trace < 0 || trace >= header->traceCount) {
     return kSonReaderInvalidParameter;
   }
-  if (const int status = BufferItems(*channel, item)) return status;
+  if (const int status = BufferItems(*channel, item, kBufferedItems)) return status;
   const int itemSize = SONItemSize(Handle(), son);
   const ByteView data(channel->itemBuffer.data(), channel->itemBuffer.size());
   const std::size_t at = static_cast<std::size_t>(item - channel->firstBuffered) * itemSize + 8;
@@ -638,7 +624,7 @@ int SONReader::GetTextMarkText(int index, int item, char* buffer, int length) {
       item >= channel->eventCount) {
     return kSonReaderInvalidParameter;
   }
-  if (const int status = BufferItems(*channel, item)) return status;
+  if (const int status = BufferItems(*channel, item, kBufferedItems)) return status;
   if (buffer == nullptr || length < 1) return kSonReaderOk;
   const int itemSize = SONItemSize(Handle(), son);
   const ByteView data(channel->itemBuffer.data(), channel->itemBuffer.size());

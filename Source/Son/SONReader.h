@@ -24,7 +24,7 @@ struct SONChannelEvent {
   std::int32_t sonChannel;
   std::vector<std::int32_t> times;
   std::int32_t eventCount = 0;
-  // Room for a few whole items of the channel, for wave markers and text markers.
+  // Whole items of the channel as last read, for marker codes, values, traces and texts.
   std::vector<std::uint8_t> itemBuffer;
   std::int32_t firstBuffered = 0;
   std::int32_t bufferedCount = 0;
@@ -105,8 +105,9 @@ class SONReader {
   int CheckChannel(int index, std::uint16_t* son) const;
   // As CheckChannel, for an index of the event table.
   int CheckEvent(int index, SONChannelEvent** channel, std::uint16_t* son) const;
-  // Reads up to wanted items from item first on into the channel's item buffer.
-  int BufferItems(SONChannelEvent& channel, int first);
+  // Makes item `wanted` a buffered one: unless it is already, reads at least `run` items (as
+  // many as there are, at most) from it on into the channel's item buffer.
+  int BufferItems(SONChannelEvent& channel, int wanted, int run);
   // Items before index that share its tick: a read from that tick returns them first.
   int ItemsSharingTickBefore(const SONChannelEvent& channel, int index) const;
 

@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -218,6 +219,54 @@ TEST_CASE("every item keeps its own codes, values and texts where items share a 
   CHECK(reader.GetTextMarkSize(1, &size) == kSonReaderOk);
   CHECK(size == 8);
   CHECK(reader.GetTextMarkSize(0, &size) == kSonReaderInvalidParameter);
+}
+
+// Reads that start at any item of a long run on one tick, in any order and in any size, each
+// get their own items: the run is read again from its tick and the earlier items passed over.
+TEST_CASE("items of one tick read in any order and size keep their own codes and texts") {
+  constexpr int kItems = 260;
+  SonFileBuilder builder;
+  SonBuilderChannel& marks = builder.Channel(0, kSonTextMark);
+  marks.extraBytes = 4;
+  marks.blockSize = 68;  // four items a block
+  std::vector<SonBuilderMarker> items;
+  for (int i = 0; i < kItems; ++i) {
+    // One item before the run, the run of 250 on tick 50, then one item a tick.
+    const std::int32_t time = i == 0 ? 5 : i <= 250 ? 50 : 50 + i;
+    const std::string text = std::to_string(i);
+    items.push_back(Marker(time, static_cast<std::uint8_t>(i), {text.begin(), text.end()}));
+  }
+  builder.AddMarkers(0, items);
+  OpenReader open(builder.Build());
+  REQUIRE(open.status == kSonReaderOk);
+  SONReader& reader = open.reader;
+  char text[8];
+  // Forward through the run and past it, then jumps back into it and forward again.
+  std::vector<int> order;
+  for (int i = 0; i < kItems; ++i) order.push_back(i);
+  for (const int i : {200, 150, 151, 249, 1, 250, 251, 0, 259}) order.push_back(i);
+  for (const int i : order) {
+    CAPTURE(i);
+    REQUIRE(reader.GetTextMarkText(0, i, text, sizeof text) == kSonReaderOk);
+    CHECK(std::string(text) == std::to_string(i));
+  }
+  struct Run {
+    int first, count;
+  };
+  for (const Run run : {Run{0, kItems}, Run{123, 50}, Run{249, 3}, Run{7, 1}, Run{250, 10}}) {
+    CAPTURE(run.first);
+    std::vector<std::uint8_t> codes(4 * static_cast<std::size_t>(run.count));
+    REQUIRE(reader.GetMarkerCodes(0, run.first, codes.data(), run.count) == kSonReaderOk);
+    for (int i = 0; i < run.count; ++i)
+      CHECK(codes[4 * static_cast<std::size_t>(i)] == static_cast<std::uint8_t>(run.first + i));
+  }
+  // Blocks of 7 items from the first, as a writer reads them.
+  for (int first = 0; first < kItems; first += 7) {
+    const int n = std::min(7, kItems - first);
+    std::uint8_t codes[4 * 7];
+    REQUIRE(reader.GetMarkerCodes(0, first, codes, n) == kSonReaderOk);
+    for (int i = 0; i < n; ++i) CHECK(codes[4 * i] == static_cast<std::uint8_t>(first + i));
+  }
 }
 
 TEST_CASE("more than one run of events on one tick are all counted") {

@@ -23,14 +23,16 @@ void WalkSweep(PulseHandle* h, std::vector<double>& values) {
   PulseReadRawData(h, 0, count, values.data());
   PulseReadStimulus(h, 0, count, values.data());
   PulseReadStimulus(h, length > 3 ? length - 3 : 0, 3, values.data());
-  // The sample reads by stored format, for each trace: from the first sample, across the end, and
-  // from one past the end.
+  // The sample reads by stored format, for each trace: from the first sample, across the end,
+  // from one below the first and one past the end, and a count below 0.
   using SampleRead = int (*)(PulseHandle*, int, int, int, double*);
   for (const SampleRead read : {PulseReadSamplesInt16, PulseReadSamplesInt32,
                                 PulseReadSamplesFloat32, PulseReadSamplesFloat64}) {
     for (int trace = -1; trace <= 2; ++trace) {
       read(h, trace, 0, count, values.data());
       read(h, trace, length > 1 ? length - 1 : 0, 2, values.data());
+      read(h, trace, -1, 1, values.data());
+      read(h, trace, 0, -1, values.data());
       read(h, trace, length, 1, values.data());
       read(h, trace, 0, 0, values.data());
     }

@@ -86,6 +86,48 @@ const BenchRegistration kAbfStarts{
           });
     }};
 
+// ABF: a version 2 sweep whose stimulus is an epoch table of one-sample steps, each of its own
+// level; the epochs fill the first half of the sweep. The writer reads the whole stimulus of
+// every sweep.
+struct EpochFile {
+  TempFile file{".abf"};
+  int epochs = 0;
+};
+
+std::unique_ptr<EpochFile> MakeEpochFile(int epochs) {
+  AbfRecording recording;
+  recording.samplesPerEpisode = 2 * epochs;
+  recording.samples.assign(std::size_t(2 * epochs), 0);
+  recording.dacs.push_back(
+      {.units = "V", .waveformEnable = 1, .waveformSource = kAbfEpochWaveform});
+  for (int e = 0; e < epochs; ++e) {
+    recording.epochs.push_back(
+        {.epoch = e, .type = kAbfEpochStep, .initLevel = float(e % 1000), .initDuration = 1});
+  }
+  auto made = std::make_unique<EpochFile>();
+  made->epochs = epochs;
+  made->file.Write(BuildAbf(recording));
+  return made;
+}
+
+const BenchRegistration kAbfEpochs{
+    "ABF stimulus of 30,000 epochs against 3,000", 12.0, [](Bench& bench) {
+      CompareTenfold<EpochFile>(bench, 3000, MakeEpochFile, [](const EpochFile& made, int) {
+        ABFHandle* reader = nullptr;
+        ABFCreate(&reader);
+        BenchRequire(ABFOpen(reader, made.file.Path().c_str()) == kAbfOk &&
+                         ABFSelectSweep(reader, 1) == kAbfOk,
+                     "ABF open");
+        std::vector<double> stimulus(std::size_t(2 * made.epochs));
+        BenchRequire(ABFReadStimulus(reader, 0, stimulus.data()) == kAbfOk, "ABF stimulus");
+        // The first 1/64 of the sweep precedes the epochs.
+        const int before = 2 * made.epochs / 64;
+        for (int e = 0; e < made.epochs; e += 997)
+          BenchRequire(stimulus[std::size_t(before + e)] == e % 1000, "ABF epoch level");
+        ABFDestroy(reader);
+      });
+    }};
+
 // PatchMaster: the stimulus of a sweep late in a protocol whose holding level carries over
 // from sweep to sweep, on a channel of many segments (every other one of no length) that add
 // the holding level. The sweep's stimulus number and the segments are ten times as many in the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "Abf/AbfHandle.h"
 
@@ -20,6 +22,27 @@ double BaseHoldingLevel(const ABFHandle& h, int dac, int sweep) {
   double level = DacValues(h, dac).holdingLevel;
   if (UserListApplies(h, dac, kAbfListHoldingLevel)) level = ABFUserListValue(h, dac, sweep - 1);
   return level * DacUnitFactor(h, dac);
+}
+
+// Level of epoch `epoch` of a DAC in sweep s, described by record e (none when the DAC has no
+// record of that number), in base units.
+double EpochLevel(const ABFHandle& h, int dac, int sweep, int epoch, const ABFEpochValues* e) {
+  const double factor = DacUnitFactor(h, dac);
+  if (UserListApplies(h, dac, kAbfListEpochLevel + epoch)) {
+    return ABFUserListValue(h, dac, sweep - 1) * factor;
+  }
+  if (e == nullptr) return 0.0;
+  return double(float(sweep - 1) * e->levelInc + e->initLevel) * factor;
+}
+
+// Samples of one channel that the epoch lasts in sweep s, as EpochLevel.
+std::int32_t EpochDuration(const ABFHandle& h, int dac, int sweep, int epoch,
+                           const ABFEpochValues* e) {
+  if (e == nullptr || e->type == kAbfEpochDisabled) return 0;
+  if (UserListApplies(h, dac, kAbfListEpochDuration + epoch)) {
+    return SaturatedInt32(ABFUserListValue(h, dac, sweep - 1));
+  }
+  return SaturatedInt32(double(std::int64_t(sweep - 1) * e->durationInc + e->initDuration));
 }
 
 // Sample j (0 to period - 1) of one period of a train between base B and train level T.
@@ -50,14 +73,19 @@ int EpochWaveform(const ABFHandle& h, int dac, int sweep, int n, double* out) {
   }
   int at = std::min(ABFSamplesBeforeEpochs(h), n);
   std::fill(out, out + at, level);
-  for (const ABFEpochValues& epoch : DacEpochs(h, dac)) {
-    const std::int32_t k = ABFEpochDuration(h, dac, sweep, epoch.number);
+  const std::vector<ABFEpochValues> epochs = DacEpochs(h, dac);
+  // An epoch's level and duration come from the first record of its number, found once for all.
+  std::unordered_map<int, std::size_t> firstOfNumber;
+  for (std::size_t i = 0; i < epochs.size(); ++i) firstOfNumber.try_emplace(epochs[i].number, i);
+  for (const ABFEpochValues& epoch : epochs) {
+    const ABFEpochValues& described = epochs[firstOfNumber.at(epoch.number)];
+    const std::int32_t k = EpochDuration(h, dac, sweep, epoch.number, &described);
     if (k <= 0) continue;
     if (at == n) break;
     // Epochs that run past the sweep are cut at its end.
     const int count = int(std::min<std::int64_t>(k, n - at));
     double* samples = out + at;
-    const double target = ABFEpochLevel(h, dac, sweep, epoch.number);
+    const double target = EpochLevel(h, dac, sweep, epoch.number, &described);
     switch (epoch.type) {
       case kAbfEpochStep:
         level = target;
@@ -124,22 +152,13 @@ double DacUnitFactor(const ABFHandle& h, int dac) {
 }
 
 double ABFEpochLevel(const ABFHandle& h, int dac, int sweep, int epoch) {
-  const double factor = DacUnitFactor(h, dac);
-  if (UserListApplies(h, dac, kAbfListEpochLevel + epoch)) {
-    return ABFUserListValue(h, dac, sweep - 1) * factor;
-  }
   const std::optional<ABFEpochValues> e = FindEpoch(h, dac, epoch);
-  if (!e) return 0.0;
-  return double(float(sweep - 1) * e->levelInc + e->initLevel) * factor;
+  return EpochLevel(h, dac, sweep, epoch, e ? &*e : nullptr);
 }
 
 std::int32_t ABFEpochDuration(const ABFHandle& h, int dac, int sweep, int epoch) {
   const std::optional<ABFEpochValues> e = FindEpoch(h, dac, epoch);
-  if (!e || e->type == kAbfEpochDisabled) return 0;
-  if (UserListApplies(h, dac, kAbfListEpochDuration + epoch)) {
-    return SaturatedInt32(ABFUserListValue(h, dac, sweep - 1));
-  }
-  return SaturatedInt32(double(std::int64_t(sweep - 1) * e->durationInc + e->initDuration));
+  return EpochDuration(h, dac, sweep, epoch, e ? &*e : nullptr);
 }
 
 double ABFHoldingLevel(const ABFHandle& h, int dac, int sweep) {

@@ -68,6 +68,10 @@ TEST_CASE("epochs make steps, ramps and trains") {
       {"a disabled epoch takes no time",
        {Epoch(0, kAbfEpochDisabled, 9, 5), Epoch(1, kAbfEpochStep, 2, 1)},
        {2, -1}},
+      {"records play in their order, each with its own level and duration",
+       {Epoch(2, kAbfEpochStep, 4, 1), Epoch(0, kAbfEpochRamp, 8, 2),
+        Epoch(1, kAbfEpochStep, 3, 3)},
+       {4, 4, 6, 3, 3, 3, -1}},
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);

@@ -78,6 +78,8 @@ KorvaneStatus KorvaneV1Reader::LocateSweep(int sweep, KorvaneSweep* out) {
   out->blockSize = directory.UInt32(record + 8);
   out->length = directory.UInt32(record + 12);
   out->segments = record + kSweepRecordHead;
+  // Every segment record has at least its head, so the directory bounds how many there can be.
+  if (!DirectoryHolds(out->segments, out->segmentCount, kSegmentRecordHead)) return Corrupt();
   return kKorvaneOk;
 }
 

@@ -172,6 +172,27 @@ TEST_CASE("marker records that do not hold together give 20 and no markers") {
   }
 }
 
+// Each of the first layout's segment records has a head of 16 bytes: a count of more than the
+// directory can hold is damage, as in the layouts whose segments stand in a table, and no list
+// asks for hundreds of millions of segments of a file of a few KB.
+TEST_CASE("a first-layout sweep that counts more segments than its directory holds is damaged") {
+  std::vector<std::uint8_t> bytes = BuildKorvaneFile(KorvaneExampleRecording(), 1);
+  const ByteView file(bytes.data(), bytes.size(), ByteOrder::kBig);
+  const std::size_t header = bytes.size() - 1024;
+  const std::size_t directory = file.UInt32(header + 120);
+  const std::size_t record = directory + file.UInt32(directory + file.UInt32(header + 128));
+  for (int i = 0; i < 4; ++i)
+    bytes[record + 4 + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(600000000 >> (24 - 8 * i));
+  OpenedKorvane opened(bytes);
+  REQUIRE(opened.OpenStatus() == kKorvaneOk);
+  CHECK(KorvaneSelectSeriesSweep(*opened, 0, 0) == kKorvaneReadError);
+  std::int32_t segments = -1;
+  CHECK(KorvaneGetSegmentCount(*opened, &segments) != kKorvaneOk);
+  CHECK(segments == -1);
+  CHECK(KorvaneSelectSweep(*opened, 1) == kKorvaneOk);
+}
+
 // Deterministic damage anywhere in the directory and the header: whatever the bytes say, every
 // operation returns one of the statuses, and the sanitizers see no read outside a buffer.
 TEST_CASE("random damage gives statuses, never a crash") {

@@ -1,5 +1,6 @@
 // Opens each input as a Korvane file and asks for every series, sweep, segment, channel and
-// marker it names, within limits that keep one input quick.
+// marker it names: the queries one by one for the first few of each, and every list line and
+// the writers' reads for all of them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,80 @@ static void WalkSweep(KorvaneHandle* h) {
   }
 }
 
+// What the import dialog's lists ask of the selected sweep for every marker and segment, its
+// longest-segment measure, and the writers' reads: every segment's data in blocks, and the
+// markers' columns.
+static void AskSweepLikeDialogAndWriters(KorvaneHandle* h, int channels, bool read) {
+  wchar_t text[256];
+  std::int32_t markers = 0;
+  KorvaneGetMarkerCount(h, &markers);
+  for (int i = 0; i < markers; ++i) {
+    std::int32_t type = 0, textLength = 0, dataLength = 0, exponent = 0;
+    std::int64_t time = 0, fileDataLength = 0;
+    double value = 0;
+    KorvaneGetMarkerInfo(h, i, &type, &time, &value, &textLength, &dataLength, &fileDataLength);
+    KorvaneGetMarkerDefinition(h, type, text, 256, nullptr, 0, text, 256, &exponent, nullptr, 0);
+    if (textLength > 0) KorvaneGetMarkerText(h, i, text, 256);
+  }
+  std::int32_t segments = 0;
+  KorvaneGetSegmentCount(h, &segments);
+  for (int g = 0; g < segments; ++g) {
+    std::int64_t start = 0, length = 0;
+    KorvaneSelectSegment(h, g);
+    KorvaneGetSegmentStart(h, &start);
+    KorvaneGetSegmentLength(h, &length);
+  }
+  if (!read) return;
+  for (int g = 0; g < segments; ++g) {
+    std::int64_t length = 0;
+    if (KorvaneSelectSegment(h, g) != 0 || KorvaneGetSegmentLength(h, &length) != 0) continue;
+    for (int c = 0; c < channels; ++c) {
+      ReadLikeWriter<double>(0, length, [&](int first, int count, double* out) {
+        return KorvaneReadData(h, c, first, count, out);
+      });
+    }
+  }
+  if (markers < 0) return;
+  std::vector<double> numbers(static_cast<std::size_t>(markers) + 1);
+  std::vector<std::int32_t> types(static_cast<std::size_t>(markers) + 1);
+  KorvaneGetMarkerTimes(h, 0, markers, numbers.data());
+  KorvaneGetMarkerValues(h, 0, markers, numbers.data());
+  KorvaneGetMarkerTypes(h, 0, markers, types.data());
+  std::int32_t definitions = 0;
+  KorvaneGetMarkerDefinitionCount(h, &definitions);
+  for (int d = 0; d < definitions; ++d)
+    KorvaneGetMarkerDefinition(h, d, text, 256, nullptr, 0, nullptr, 0, nullptr, nullptr, 0);
+  for (int i = 0; i < markers; ++i) KorvaneGetMarkerText(h, i, text, 256);
+}
+
+// Every line of the series, sweep and channel lists, and every sweep's own lists as a click on
+// it fills them; the first sweep of each series, and its last, also read as the writers read.
+static void AskLikeDialogAndWriters(KorvaneHandle* h) {
+  wchar_t text[256];
+  std::int32_t channels = 0, series = 0;
+  KorvaneGetChannelCount(h, &channels);
+  for (int c = 0; c < channels; ++c) KorvaneGetChannelName(h, c, text, 256, text, 256);
+  KorvaneGetSeriesCount(h, &series);
+  for (int s = 0; s < series; ++s) {
+    double seconds = 0;
+    KorvaneSelectSeries(h, s);
+    KorvaneGetSeriesTime(h, &seconds);
+    KorvaneGetSeriesName(h, text, 256);
+    KorvaneGetSeriesText(h, text, 256);
+    std::int32_t sweeps = 0;
+    KorvaneGetSweepCount(h, &sweeps);
+    for (int w = 0; w < sweeps; ++w) {
+      std::int64_t length = 0;
+      if (KorvaneSelectSeriesSweep(h, s, w) != 0) continue;
+      KorvaneGetSweepTime(h, &seconds);
+      KorvaneGetSweepLength(h, &length);
+      KorvaneGetSweepName(h, text, 256);
+      KorvaneGetSweepText(h, text, 256);
+      AskSweepLikeDialogAndWriters(h, channels, w == 0 || w == sweeps - 1);
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   KorvaneHandle* h = nullptr;
   if (KorvaneCreate(&h) != 0) return 0;
@@ -113,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       KorvaneSelectSweep(h, sweeps);
     }
+    AskLikeDialogAndWriters(h);
   }
   KorvaneDestroy(h);
   return 0;

@@ -32,6 +32,12 @@ struct ABFHandle {
   // then sweepStarts holds where each sweep begins, in samples of one channel.
   bool synchGivesSweeps = false;
   std::vector<std::int64_t> sweepStarts;
+  // Samples of all channels that the data section holds: the header's count, cut to the bytes
+  // that the file has after the section's start.
+  std::int64_t heldSamples = 0;
+  // Start of each sweep in seconds when a user list gives the start-to-start intervals: the
+  // running sum of the list's values, taken once at open.
+  std::vector<double> listStartTimes;
   std::vector<std::uint8_t> tags;    // 64-byte entries as stored
   std::vector<std::uint8_t> deltas;  // 12-byte entries as stored
   std::vector<std::string> annotations;
@@ -97,7 +103,7 @@ bool UserListApplies(const ABFHandle& h, int list, int parameter);
 double ABFUserListValue(const ABFHandle& h, int list, int index);
 // The value of a user list of DAC d for the selected sweep when it applies, else fallback.
 double UserListOr(const ABFHandle& h, int dac, int parameter, double fallback);
-// Parses a list of numbers separated by blanks or commas, up to the first text that is none.
+// Parses a list of numbers separated by white space or commas, up to the first text that is none.
 std::vector<double> ParseUserListValues(const char* text);
 
 // ---- Sweeps, samples and times ------------------------------------------------------------

@@ -156,10 +156,8 @@ static ABFEpochValues Version1Epoch(const ABFHeader& a, int d, int e) {
 }
 
 std::optional<ABFEpochValues> FindEpoch(const ABFHandle& h, int dac, int epoch) {
-  if (!h.abf2) {
-    if (epoch < 0 || epoch >= kAbfEpochsPerDac) return std::nullopt;
-    return Version1Epoch(h.header, dac, epoch);
-  }
+  if (epoch < 0 || epoch >= kAbfEpochsPerDac) return std::nullopt;
+  if (!h.abf2) return Version1Epoch(h.header, dac, epoch);
   for (int i = 0; i < h.abf2->epochPerDacCount; ++i) {
     const ByteView record = h.abf2->EpochPerDac(i);
     if (record.Int16(2) == dac && record.Int16(0) == epoch) return Version2Epoch(record);
@@ -173,9 +171,18 @@ std::vector<ABFEpochValues> DacEpochs(const ABFHandle& h, int dac) {
     for (int e = 0; e < kAbfEpochsPerDac; ++e) epochs.push_back(Version1Epoch(h.header, dac, e));
     return epochs;
   }
+  // Only epochs 0 to 9 exist: a record with another number would borrow the user-list
+  // parameters of another epoch. A second record for an epoch is ignored as the search for the
+  // epoch ignores it, which also keeps a DAC to ten epochs however many records the file holds.
+  bool seen[kAbfEpochsPerDac] = {};
   for (int i = 0; i < h.abf2->epochPerDacCount; ++i) {
     const ByteView record = h.abf2->EpochPerDac(i);
-    if (record.Int16(2) == dac) epochs.push_back(Version2Epoch(record));
+    const int number = record.Int16(0);
+    if (record.Int16(2) != dac || number < 0 || number >= kAbfEpochsPerDac || seen[number]) {
+      continue;
+    }
+    seen[number] = true;
+    epochs.push_back(Version2Epoch(record));
   }
   return epochs;
 }
@@ -203,11 +210,16 @@ double UserListOr(const ABFHandle& h, int dac, int parameter, double fallback) {
                                             : fallback;
 }
 
+static bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::vector<double> ParseUserListValues(const char* text) {
   std::vector<double> values;
   const char* end = text + std::strlen(text);
+  // Numbers are parted by any white space (blanks, tabs, line ends) or by a comma.
   const auto skipBlanks = [&](const char* p) {
-    while (p < end && *p == ' ') ++p;
+    while (p < end && IsWhiteSpace(*p)) ++p;
     return p;
   };
   const char* p = skipBlanks(text);
@@ -261,7 +273,8 @@ int SweepLength(const ABFHandle& h, int sweep, int* length) {
       return kAbfOk;
     case kAbfGapFree:
       if (a.actualAcqLength < 0) return kAbfCorrupted;
-      *length = a.actualAcqLength / n;
+      // A recording cut short keeps the samples that it holds.
+      *length = int(h.heldSamples / n);
       return kAbfOk;
     default: return kAbfCorrupted;
   }
@@ -303,7 +316,7 @@ double SweepDurationSeconds(const ABFHandle& h, int sweep, int* status) {
       case kAbfFixedLengthEvents:
       case kAbfHighSpeedOscilloscope:
       case kAbfEpisodic: microseconds = float(a.samplesPerEpisode) * a.sequenceInterval / n; break;
-      case kAbfGapFree: microseconds = float(a.actualAcqLength) * a.sequenceInterval / n; break;
+      case kAbfGapFree: microseconds = float(h.heldSamples) * a.sequenceInterval / n; break;
       default: *status = kAbfCorrupted; return 0.0;
     }
   }

@@ -63,12 +63,9 @@ int ReadSynchArray(ABFHandle* h, const ABFFileReader& file) {
 // This keeps what the callers allocate and list in proportion to the file.
 int CheckSweepGeometry(const ABFHandle& h) {
   const ABFHeader& a = h.header;
-  if (a.dataSectionBlock < 0 || a.actualAcqLength < 0) return kAbfCorrupted;
   const std::int64_t elementSize = a.dataFormat != 0 ? 4 : 2;
   const std::int64_t instant = elementSize * a.adcChannelCount;
-  const std::int64_t dataStart = std::int64_t(a.dataSectionBlock) * kAbfBlockSize;
-  const std::int64_t available = std::max<std::int64_t>(
-      0, std::min(std::int64_t(a.actualAcqLength) * elementSize, h.fileSize - dataStart));
+  const std::int64_t available = h.heldSamples * elementSize;
   const int sweeps = SweepCount(h);
   if (sweeps > available / instant + 1) return kAbfCorrupted;
   const int lengthsToCheck = h.synchArray.empty() ? std::min(sweeps, 1) : sweeps;
@@ -78,6 +75,36 @@ int CheckSweepGeometry(const ABFHandle& h) {
     if (length * instant > available) return kAbfCorrupted;
   }
   return kAbfOk;
+}
+
+// The samples of all channels that the data section holds: as many as the header counts, or
+// fewer when the file ends before them.
+int MeasureHeldSamples(ABFHandle* h) {
+  const ABFHeader& a = h->header;
+  if (a.dataSectionBlock < 0 || a.actualAcqLength < 0) return kAbfCorrupted;
+  const std::int64_t elementSize = a.dataFormat != 0 ? 4 : 2;
+  const std::int64_t dataStart = std::int64_t(a.dataSectionBlock) * kAbfBlockSize;
+  const std::int64_t inFile = std::max<std::int64_t>(0, h->fileSize - dataStart) / elementSize;
+  h->heldSamples = std::min<std::int64_t>(inFile, a.actualAcqLength);
+  return kAbfOk;
+}
+
+// With a user list of start-to-start intervals, of DAC 0 or else DAC 1, sweep s starts at the
+// sum of the list's values for sweeps 1 to s - 1. The sums are taken once, in sweep order, so
+// that asking for every sweep costs in proportion to the sweeps.
+void SumListStartTimes(ABFHandle* h) {
+  if (h->header.operationMode != kAbfEpisodic) return;
+  for (int list = 0; list < 2; ++list) {
+    if (!UserListApplies(*h, list, kAbfListEpisodeStartToStart)) continue;
+    const int sweeps = SweepCount(*h);
+    h->listStartTimes.resize(std::size_t(sweeps));
+    double start = 0.0;
+    for (int k = 0; k < sweeps; ++k) {
+      h->listStartTimes[std::size_t(k)] = start;
+      start += ABFUserListValue(*h, list, k);
+    }
+    return;
+  }
 }
 
 int ReadAnnotations(ABFHandle* h, const ABFFileReader& file) {
@@ -131,6 +158,7 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
   } else {
     if (const int status = ABFReadVersion1Header(file, &h->header)) return status;
   }
+  if (const int status = MeasureHeldSamples(h)) return status;
   if (const int status = ReadSynchArray(h, file)) return status;
   if (const int status = CheckSweepGeometry(*h)) return status;
   const ABFHeader& a = h->header;
@@ -154,6 +182,7 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
       h->userListValues[l] = ParseUserListValues(a.ulParamValueList[l]);
     }
   }
+  SumListStartTimes(h);
   return kAbfOk;
 }
 
@@ -311,12 +340,8 @@ int ABFGetSweepStartTime(ABFHandle* handle, double* seconds) {
     case kAbfEpisodic: break;
     default: return kAbfCorrupted;
   }
-  // A user list of start-to-start intervals, of DAC 0 or else DAC 1, gives the starts.
-  for (int list = 0; list < 2; ++list) {
-    if (!UserListApplies(h, list, kAbfListEpisodeStartToStart)) continue;
-    double start = 0.0;
-    for (int k = 0; k <= s - 2; ++k) start += ABFUserListValue(h, list, k);
-    *seconds = start;
+  if (!h.listStartTimes.empty()) {
+    *seconds = h.listStartTimes[std::size_t(s) - 1];
     return kAbfOk;
   }
   double offset = 0.0;

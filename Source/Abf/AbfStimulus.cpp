@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "Abf/AbfHandle.h"
@@ -73,19 +72,19 @@ int EpochWaveform(const ABFHandle& h, int dac, int sweep, int n, double* out) {
   }
   int at = std::min(ABFSamplesBeforeEpochs(h), n);
   std::fill(out, out + at, level);
-  const std::vector<ABFEpochValues> epochs = DacEpochs(h, dac);
-  // An epoch's level and duration come from the first record of its number, found once for all.
-  std::unordered_map<int, std::size_t> firstOfNumber;
-  for (std::size_t i = 0; i < epochs.size(); ++i) firstOfNumber.try_emplace(epochs[i].number, i);
-  for (const ABFEpochValues& epoch : epochs) {
-    const ABFEpochValues& described = epochs[firstOfNumber.at(epoch.number)];
-    const std::int32_t k = EpochDuration(h, dac, sweep, epoch.number, &described);
-    if (k <= 0) continue;
+  for (const ABFEpochValues& epoch : DacEpochs(h, dac)) {
+    const std::int32_t k = EpochDuration(h, dac, sweep, epoch.number, &epoch);
+    const double target = EpochLevel(h, dac, sweep, epoch.number, &epoch);
+    // A step or ramp that lasts no samples writes nothing, yet the epochs after it start from
+    // its level, as the level after the epochs does.
+    if (k <= 0) {
+      if (epoch.type == kAbfEpochStep || epoch.type == kAbfEpochRamp) level = target;
+      continue;
+    }
     if (at == n) break;
     // Epochs that run past the sweep are cut at its end.
     const int count = int(std::min<std::int64_t>(k, n - at));
     double* samples = out + at;
-    const double target = EpochLevel(h, dac, sweep, epoch.number, &described);
     switch (epoch.type) {
       case kAbfEpochStep:
         level = target;

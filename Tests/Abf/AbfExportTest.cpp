@@ -430,3 +430,97 @@ TEST_CASE("ways out: cancel, a damaged file, a sheet that refuses") {
     CHECK(sheet.LiveRanges() == 0);
   }
 }
+
+TEST_CASE("the stimulus columns of a protocol whose epochs grow from no samples") {
+  ClearABFSettings();
+  // DAC 0 steps to 5 V for 3 samples, to 20 V for 0 samples (4 more a sweep), then ramps over 4
+  // samples to a level of a user list whose values are parted by a tab. A record of an epoch
+  // numbered 10 stands for no epoch.
+  AbfRecording recording = SimpleAbfRecording(2.0, 2, 64);
+  AbfDacSetup dac;
+  dac.units = "V";
+  dac.waveformEnable = 1;
+  dac.waveformSource = kAbfEpochWaveform;
+  recording.dacs = {dac, dac};
+  recording.dacs[1].waveformEnable = 0;
+  const auto epoch = [](int number, std::int16_t type, float level, std::int32_t duration) {
+    AbfEpochSetup e;
+    e.epoch = number;
+    e.type = type;
+    e.initLevel = level;
+    e.initDuration = duration;
+    return e;
+  };
+  recording.epochs = {epoch(0, kAbfEpochStep, 5, 3), epoch(1, kAbfEpochStep, 20, 0),
+                      epoch(2, kAbfEpochRamp, 0, 4), epoch(10, kAbfEpochStep, 99, 2)};
+  recording.epochs[1].durationInc = 4;
+  recording.userLists = {{0, kAbfListEpochLevel + 2, 0, "0\t-8"}};
+  TempFile file(".abf", BuildAbf(recording));
+  HostWorksheet sheet;
+  DialogDriver driver;
+  driver.OpenFile(file.Path())
+      .SelectItems(kABFSweepList, {0, 1})
+      .SelectItems(kABFChannelList, {})
+      .Click(kABFDataBox)  // off
+      .Click(kABFStimulusBox)
+      .Click(IDOK);
+  CHECK(Import(sheet) == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  REQUIRE(sheet.UsedColumns() == 3);
+  const std::vector<double> sweep1 = {0, 5, 5, 5, 20, 15, 10, 5, 0, 0};
+  const std::vector<double> sweep2 = {0, 5, 5, 5, 20, 20, 20, 20, 20, 13, 6, -1, 0, 0};
+  for (std::size_t row = 0; row < sweep2.size(); ++row) {
+    CAPTURE(row);
+    if (row < sweep1.size()) CHECK(sheet.Number(int(row), 1) == doctest::Approx(sweep1[row]));
+    CHECK(sheet.Number(int(row), 2) == doctest::Approx(sweep2[row]));
+  }
+}
+
+TEST_CASE("the sweep list's start times from a list of start-to-start intervals") {
+  struct Case {
+    std::int16_t repeat;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {0,
+       {L"1   0.000000s   10", L"2   0.500000s   10", L"3   2.000000s   10", L"4   3.500000s   10",
+        L"5   5.000000s   10"}},
+      {1,
+       {L"1   0.000000s   10", L"2   0.500000s   10", L"3   2.000000s   10", L"4   2.500000s   10",
+        L"5   4.000000s   10"}},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.repeat);
+    ClearABFSettings();
+    AbfRecording recording = SimpleAbfRecording(2.0, 5, 10);
+    recording.userLists = {{0, kAbfListEpisodeStartToStart, c.repeat, "0.5\t1.5"}};
+    TempFile file(".abf", BuildAbf(recording));
+    HostWorksheet sheet;
+    std::vector<std::wstring> lines;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) { lines = ListLines(dialog, kABFSweepList); })
+        .Click(IDCANCEL);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+    CHECK(lines == c.lines);
+  }
+}
+
+TEST_CASE("a gap-free recording cut short imports the samples it holds") {
+  ClearABFSettings();
+  AbfRecording recording = SimpleAbfRecording(2.0, 1, 600);
+  recording.operationMode = kAbfGapFree;
+  recording.episodes = 0;
+  recording.actualAcqLength = 2000;  // 1,000 samples of each channel claimed
+  TempFile file(".abf", BuildAbf(recording));
+  HostWorksheet sheet;
+  DialogDriver driver;
+  driver.OpenFile(file.Path()).Click(IDOK);
+  CHECK(Import(sheet) == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(sheet.UsedColumns() == 2);
+  CHECK(sheet.UsedRows() == 600);
+  CHECK(sheet.Number(599, 0) == doctest::Approx(599 * 100e-6));
+  CHECK(sheet.Number(599, 1) == doctest::Approx(SimpleValue(1, 0, 599)));
+}

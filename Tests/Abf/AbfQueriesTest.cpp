@@ -250,7 +250,8 @@ TEST_CASE("epochs, their tables and the simple-stimulus test") {
 
 TEST_CASE("user lists, deltas and annotations") {
   AbfRecording recording = ProtocolRecording(1.83);
-  recording.userLists = {{1, kAbfListStepLevel, 1, " 1.5,2e1 , -3 x 4"}};
+  recording.userLists = {{1, kAbfListStepLevel, 1, " 1.5,2e1 , -3 x 4"},
+                         {2, kAbfListStepLevel, 0, "1\t2\r\n3\t, 4"}};
   recording.deltas = {{40, 4, 7.0}, {80, 0, 1.5}, {90, 9, 3.0}};
   recording.annotations = {"first", "", "third"};
   recording.synchTimeUnit = 10.0f;
@@ -270,6 +271,9 @@ TEST_CASE("user lists, deltas and annotations") {
   std::vector<double> untouched(2, 9.0);
   CHECK(ABFGetUserListValues(h, 0, untouched.data(), 2) == kAbfOk);
   CHECK(untouched == std::vector<double>{9, 9});
+  // Any white space parts the numbers.
+  CHECK(ABFGetUserListValues(h, 2, values.data(), 5) == kAbfOk);
+  CHECK(values == std::vector<double>{1, 2, 3, 4, 4});
   CHECK(ABFGetUserList(h, 8, &enabled, &parameter, &count, &repeat) == kAbfBadUserList);
   REQUIRE(ABFSelectSweep(h, 2) == kAbfOk);
   double seconds = 0, level = 0;

@@ -431,6 +431,15 @@ TEST_CASE("sweep lengths and starts by operation mode") {
     double start = -1;
     CHECK(ABFGetSweepStartTime(abf.Handle(), &start) == kAbfOk);
     CHECK(start == 0.0);
+    // A recording cut short keeps the samples it holds: the header claims 1,000 of each channel.
+    AbfRecording cut = recording;
+    cut.actualAcqLength = 2000;
+    AbfTestFile shorter(cut);
+    REQUIRE(shorter.OpenStatus() == kAbfOk);
+    CHECK(shorter.Sweep(1, 1) == abf.Sweep(1, 1));
+    double duration = 0;
+    CHECK(ABFGetSweepDuration(shorter.Handle(), &duration) == kAbfOk);
+    CHECK(duration == doctest::Approx(40 * 100e-6));
     recording.samples.clear();
     AbfTestFile empty(recording);
     int sweeps = -1;

@@ -72,6 +72,17 @@ TEST_CASE("epochs make steps, ramps and trains") {
        {Epoch(2, kAbfEpochStep, 4, 1), Epoch(0, kAbfEpochRamp, 8, 2),
         Epoch(1, kAbfEpochStep, 3, 3)},
        {4, 4, 6, 3, 3, 3, -1}},
+      {"a step of no samples still sets the level the next ramp starts from",
+       {Epoch(0, kAbfEpochStep, 5, 3), Epoch(1, kAbfEpochStep, 20, 0),
+        Epoch(2, kAbfEpochRamp, 0, 4)},
+       {5, 5, 5, 20, 15, 10, 5, -1}},
+      {"so does a ramp of no samples",
+       {Epoch(0, kAbfEpochRamp, 7, 0), Epoch(1, kAbfEpochHeld, 0, 2)},
+       {7, 7, -1}},
+      {"records of epochs other than 0 to 9 take no part",
+       {Epoch(0, kAbfEpochStep, 5, 2), Epoch(10, kAbfEpochStep, 99, 3),
+        Epoch(-1, kAbfEpochStep, 98, 3)},
+       {5, 5, -1}},
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);

@@ -403,7 +403,7 @@ std::vector<std::uint8_t> BuildVersion2(const AbfRecording& recording) {
         .PutInt32(r + 18, e.durationInc)
         .PutInt32(r + 22, e.pulsePeriod)
         .PutInt32(r + 26, e.pulseWidth);
-    if (e.epoch < epochRecords) {
+    if (e.epoch >= 0 && e.epoch < epochRecords) {
       epoch.PutInt16(32 * std::size_t(e.epoch), std::int16_t(e.epoch))
           .PutInt16(32 * std::size_t(e.epoch) + 2, e.digitalValue);
     }

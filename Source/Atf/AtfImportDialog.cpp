@@ -1,8 +1,9 @@
 #include "Atf/AtfImportDialog.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Common/Text.h"
@@ -29,19 +30,34 @@ std::string EditText(HWND dialog, int editId) {
   return text;
 }
 
-// The whole text is one number; an empty text counts as 0. A value that no cell can hold (an
-// infinity, not a number) is refused too.
-bool IsReplacementText(const std::string& text) {
-  if (text.empty()) return true;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return *end == 0 && std::isfinite(value);
+// The number an edit holds, or none. Blanks before it are skipped, then the rest of the text
+// must be one decimal number (a sign, digits, a fraction, an exponent) that a cell can hold; an
+// empty text is 0. Readiness and the imported value both come from here, so that what enables
+// Import is what is imported, in every runtime alike.
+std::optional<double> ReplacementValue(const std::string& text) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end) return 0.0;
+  if (*p == '+' && end - p > 1 && p[1] != '-' && p[1] != '+') ++p;
+  double value = 0.0;
+  const auto [next, error] = std::from_chars(p, end, value, std::chars_format::general);
+  if (error != std::errc() || next != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The shortest text that reads back as exactly this value.
+std::string ReplacementText(double value) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) return Format("%.17g", value);
+  return std::string(text, end);
 }
 
 bool IsATFImportReady(HWND dialog) {
   return SendDlgItemMessageW(dialog, kATFColumnList, LB_GETSELCOUNT, 0, 0) > 0 &&
-         IsReplacementText(EditText(dialog, kATFBlankEdit)) &&
-         IsReplacementText(EditText(dialog, kATFErrorEdit));
+         ReplacementValue(EditText(dialog, kATFBlankEdit)).has_value() &&
+         ReplacementValue(EditText(dialog, kATFErrorEdit)).has_value();
 }
 
 void UpdateImportButton(HWND dialog) {
@@ -91,15 +107,18 @@ SystemError InitATFControls(HWND dialog, const ATFImportDialogPart& part) {
   SetWindowTitle(dialog, part.path);
   if (const SystemError error = FillATFCommentList(dialog, *part.reader); error != 0) return error;
   if (const SystemError error = FillATFColumnList(dialog, *part.reader); error != 0) return error;
-  SetNarrowItemText(dialog, kATFBlankEdit, Format("%g", part.blankReplacement));
-  SetNarrowItemText(dialog, kATFErrorEdit, Format("%g", part.errorReplacement));
+  SetNarrowItemText(dialog, kATFBlankEdit, ReplacementText(part.blankReplacement));
+  SetNarrowItemText(dialog, kATFErrorEdit, ReplacementText(part.errorReplacement));
   return 0;
 }
 
 void ReadATFSelections(HWND dialog, ATFImportDialogPart& part) {
   part.columns = ReadListSelection(dialog, kATFColumnList);
-  part.blankReplacement = std::atof(EditText(dialog, kATFBlankEdit).c_str());
-  part.errorReplacement = std::atof(EditText(dialog, kATFErrorEdit).c_str());
+  // Import waits for both edits to hold numbers; Cancel keeps what an edit that holds none had.
+  part.blankReplacement =
+      ReplacementValue(EditText(dialog, kATFBlankEdit)).value_or(part.blankReplacement);
+  part.errorReplacement =
+      ReplacementValue(EditText(dialog, kATFErrorEdit)).value_or(part.errorReplacement);
 }
 
 void EndATFDialog(HWND dialog, ATFImportDialogPart& part, bool cancelled) {

@@ -8,6 +8,7 @@
 #include "Atf/AtfImportDialog.h"
 #include "Builders/AtfText.h"
 #include "Builders/TempFile.h"
+#include "Common/Settings.h"
 #include "Common/Windows.h"
 #include "Host/DialogDriver.h"
 #include "Host/HostWorksheet.h"
@@ -173,6 +174,41 @@ TEST_CASE("Import is enabled exactly while a column is chosen and both edits hol
   CHECK(driver.MessageBoxes()[0].text ==
         L"The location of the Tarnivelle help could not be found. You may need to reinstall "
         L"Tarnivelle.");
+}
+
+TEST_CASE("what an edit shows and enables is what is imported") {
+  ClearATFSettings();
+  // Stored with six decimals; shown with as many digits as read back to the same value.
+  REQUIRE(WriteUserSetting(L"ATFBlankReplacement", L"1234567.000000") == 1);
+  REQUIRE(WriteUserSetting(L"ATFErrorReplacement", L"-0.125000") == 1);
+  TempFile file(".atf");
+  file.Write(MixedText());
+  std::wstring blank, error;
+  std::vector<bool> enabled;
+  const auto look = [&](HWND dialog) { enabled.push_back(IsControlEnabled(dialog, IDOK)); };
+  HostWorksheet sheet;
+  {
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .Inspect([&](HWND dialog) {
+          blank = ControlText(dialog, kATFBlankEdit);
+          error = ControlText(dialog, kATFErrorEdit);
+        })
+        .Type(kATFErrorEdit, "0x10")  // no hexadecimal: it would not be imported as 16
+        .Inspect(look)
+        .Type(kATFErrorEdit, "inf")
+        .Inspect(look)
+        .Type(kATFErrorEdit, " +2.5e1")
+        .Inspect(look)
+        .Click(IDOK);
+    CHECK(Import(sheet) == 0);
+    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  }
+  CHECK(blank == L"1234567");
+  CHECK(error == L"-0.125");
+  CHECK(enabled == std::vector<bool>{false, false, true});
+  CHECK(sheet.Number(2, 1) == 1234567.0);  // the blank cell
+  CHECK(sheet.Number(1, 1) == 25.0);       // the error cell
 }
 
 TEST_CASE("a file that cannot be read is reported with its reason, and nothing is imported") {

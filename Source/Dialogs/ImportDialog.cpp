@@ -58,6 +58,8 @@ INT_PTR ImportDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_LBUTTONDOWN: GrabMarker(lParam); return TRUE;
     case WM_MOUSEMOVE:
+      // The keyboard can clear the selection while a marker is held; the marker is let go.
+      if (grabbed_ != MarkerGrab::kNone && !ShowsMarkers()) grabbed_ = MarkerGrab::kNone;
       if (grabbed_ != MarkerGrab::kNone) DragMarker(lParam);
       return TRUE;
     case WM_LBUTTONUP:
@@ -235,6 +237,9 @@ POINT ImportDialog::PreviewPoint(LPARAM point) const {
 }
 
 void ImportDialog::GrabMarker(LPARAM point) {
+  // Markers that are not drawn cannot be grabbed, nor can markers over traces without samples:
+  // they have no times to give.
+  if (!ShowsMarkers() || section_.longest < 1) return;
   const POINT at = PreviewPoint(point);
   const RECT& client = preview_.Client();
   if (!InsidePreview(at.x, at.y, client.right - client.left, client.bottom - client.top)) return;

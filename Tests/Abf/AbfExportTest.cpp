@@ -524,3 +524,22 @@ TEST_CASE("a gap-free recording cut short imports the samples it holds") {
   CHECK(sheet.Number(599, 0) == doctest::Approx(599 * 100e-6));
   CHECK(sheet.Number(599, 1) == doctest::Approx(SimpleValue(1, 0, 599)));
 }
+
+TEST_CASE("with no sweep selected a press in the preview grabs no marker") {
+  ClearABFSettings();
+  TempFile file(".abf", BuildAbf(SimpleAbfRecording(2.0, 1, 50)));
+  HostWorksheet sheet;
+  std::wstring sectionText;
+  DialogDriver driver;
+  driver.OpenFile(file.Path())
+      .SelectItems(kABFSweepList, {})
+      .Drag(kABFPreview, 2, 60, 10)  // where the left marker would be
+      .SelectItems(kABFSweepList, {0})
+      .Inspect([&](HWND dialog) { sectionText = ControlText(dialog, kABFSectionText); })
+      .Click(IDOK);
+  CHECK(Import(sheet) == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(sectionText == L"Duration (s): 0.0049    Samples: 50");
+  CHECK(sheet.UsedRows() == 50);
+  CHECK(StoredSetting(L"ABFSectionEnabled") == L"0");
+}

@@ -330,3 +330,22 @@ TEST_CASE("a failed control initialisation ends the dialog with its code") {
   CHECK(dialog.saves == 0);
   CHECK(driver.MessageBoxes().empty());
 }
+
+TEST_CASE("markers over traces without samples cannot be grabbed") {
+  // A selected sweep whose trace is empty: the markers are drawn, but give no times.
+  ImportSection section;
+  section.sampleInterval = 0.001;
+  TestImportDialog dialog(Traces{{{}}}, section);
+  MarkerPositions markers{};
+  int lastX = 0;
+  DialogDriver driver;
+  driver.Inspect([&](HWND) { lastX = dialog.PreviewOf().LastX(); })
+      .Drag(IDC_TEST_PREVIEW_PLOT, 2, 50, 10)
+      .Inspect([&](HWND) { markers = dialog.Markers(); })
+      .Click(IDCANCEL);
+  CHECK(dialog.Run() == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(markers == MarkerPositions{0, lastX});
+  CHECK(section.enabled == 0);
+  CHECK(section.start == 0.0);
+}

@@ -1,5 +1,7 @@
 #include "Dialogs/Help.h"
 
+#include <string_view>
+
 #include "Common/Settings.h"
 #include "Common/Shell.h"
 #include "Common/SystemText.h"
@@ -58,9 +60,38 @@ std::wstring HelpFile(const HelpVariant& variant, const std::wstring& folder) {
   return file + variant.page;
 }
 
+// Whether a character stands for itself in the path of a URL. The others are written as '%'
+// and two hexadecimal digits: a '#' or '?' of a folder's name would otherwise end the path,
+// and a '%' would be read as the start of such a code. Letters beyond ASCII are kept as they
+// are, as browsers take them in a file's URL.
+static bool StandsInUrlPath(wchar_t c) {
+  if (c > 0x7F) return true;
+  if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) {
+    return true;
+  }
+  return std::wstring_view(L"-._~!$&'()*+,;=:@/").find(c) != std::wstring_view::npos;
+}
+
+static std::wstring UrlPath(const std::wstring& file) {
+  static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring path;
+  for (wchar_t c : file) {
+    if (c == L'\\') c = L'/';
+    if (StandsInUrlPath(c)) {
+      path += c;
+    } else {
+      path += L'%';
+      path += kHex[(c >> 4) & 0xF];
+      path += kHex[c & 0xF];
+    }
+  }
+  return path;
+}
+
 std::wstring HelpCommand(const HelpVariant& variant, const std::wstring& helpFile,
                          const wchar_t* program, const wchar_t* format) {
-  std::wstring command = L"\"file://" + helpFile + L"?" + program + format + variant.source + L"\"";
+  std::wstring command =
+      L"\"file://" + UrlPath(helpFile) + L"?" + program + format + variant.source + L"\"";
   for (wchar_t& c : command) {
     if (c == L'\\') c = L'/';
   }

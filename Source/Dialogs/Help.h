@@ -31,7 +31,8 @@ extern const HelpVariant kSectionHelp;
 
 // The help page's path below the installation folder.
 std::wstring HelpFile(const HelpVariant& variant, const std::wstring& folder);
-// The browser's parameters: the quoted file URL with the query, every backslash made a '/'.
+// The browser's parameters: the quoted file URL with the query, every backslash made a '/'
+// and the characters that cannot stand in the URL's path written as codes ('#' as %23).
 std::wstring HelpCommand(const HelpVariant& variant, const std::wstring& helpFile,
                          const wchar_t* program, const wchar_t* format);
 // What the user is told when the shell finds no browser (result at most 32).

@@ -29,6 +29,13 @@ inline void RemoveInstallPath() {
   RegCloseKey(key);
 }
 
+inline std::wstring Slashed(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c == L'\\') c = L'/';
+  }
+  return text;
+}
+
 inline std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -49,7 +56,10 @@ class HelpFixture {
   HelpFixture() {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"tvx-help-" + std::to_wstring(GetCurrentProcessId());
+    // A folder's name may hold what a URL cannot: a blank, '#' and '%'.
+    const std::wstring id = std::to_wstring(GetCurrentProcessId());
+    folder_ = std::wstring(temp) + L"tvx-help #1%-" + id;
+    urlFolder_ = Slashed(temp) + L"tvx-help%20%231%25-" + id;
     CreateDirectoryW(folder_.c_str(), nullptr);
     CreateDirectoryW((folder_ + L"\\Help").c_str(), nullptr);
     WriteFileBytes(folder_ + L"\\Help\\Help.html", {'<', 'p', '>'});
@@ -78,6 +88,9 @@ class HelpFixture {
     RemoveDirectoryW(folder_.c_str());
   }
   const std::wstring& Folder() const { return folder_; }
+  // The folder as the path of a file URL (the temporary folder above it holds no character
+  // that a URL writes as a code).
+  const std::wstring& UrlFolder() const { return urlFolder_; }
   // The command line the browser was started with; empty when it did not start within 10 s.
   std::wstring RecordedCommand() const {
     for (int i = 0; i < 1000; ++i) {
@@ -107,16 +120,10 @@ class HelpFixture {
     return bytes;
   }
   std::wstring folder_;
+  std::wstring urlFolder_;
   std::wstring record_;
   std::wstring oldClass_;
 };
-
-inline std::wstring Slashed(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c == L'\\') c = L'/';
-  }
-  return text;
-}
 
 inline bool EndsWith(const std::wstring& text, const std::wstring& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -26,6 +26,15 @@ TEST_CASE("the help page's path and the browser's command, by variant") {
        L"\"file:///Help/Help.html?program=Excel,format=ABF,source=Import\""},
       {&kSectionHelp, L"C:\\App\\", L"C:\\App\\\\Help\\Help.html",
        L"\"file://C:/App//Help/Help.html?program=Excel,format=ABF,source=Section\""},
+      // What a URL's path cannot hold is written as codes; what it can, and letters beyond
+      // ASCII, stand as they are.
+      {&kImportHelp, L"D:\\Lab #2 %\"q\"", L"D:\\Lab #2 %\"q\"/Help\\Help.html",
+       L"\"file://D:/Lab%20%232%20%25%22q%22/Help/Help.html?program=Excel,format=ABF,"
+       L"source=Import\""},
+      {&kImportHelp, L"E:\\R\u00E9sultats (v1.2)_~'&=+;@",
+       L"E:\\R\u00E9sultats (v1.2)_~'&=+;@/Help\\Help.html",
+       L"\"file://E:/R\u00E9sultats%20(v1.2)_~'&=+;@/Help/Help.html?program=Excel,format=ABF,"
+       L"source=Import\""},
   };
   for (const Case& c : cases) {
     const std::wstring file = HelpFile(*c.variant, c.folder);
@@ -53,7 +62,7 @@ TEST_CASE("Help opens the installed page in the browser with the dialog's query"
     CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
     const std::wstring command = fixture.RecordedCommand();
     CAPTURE(std::string(command.begin(), command.end()));
-    CHECK(EndsWith(command, L" \"file://" + Slashed(fixture.Folder()) +
+    CHECK(EndsWith(command, L" \"file://" + fixture.UrlFolder() +
                                 L"/Help/Help.html?program=Excel,format=Test,source=Import\""));
   }
   SUBCASE("from the Section dialog") {
@@ -69,7 +78,7 @@ TEST_CASE("Help opens the installed page in the browser with the dialog's query"
     CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
     const std::wstring command = fixture.RecordedCommand();
     CAPTURE(std::string(command.begin(), command.end()));
-    CHECK(EndsWith(command, L" \"file://" + Slashed(fixture.Folder()) +
+    CHECK(EndsWith(command, L" \"file://" + fixture.UrlFolder() +
                                 L"/Help/Help.html?program=Excel,format=Korvane,source=Section\""));
   }
 }

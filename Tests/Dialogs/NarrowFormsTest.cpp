@@ -126,6 +126,6 @@ TEST_CASE("the narrow forms on Windows 9x") {
   CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
   CHECK(lines == std::vector<std::wstring>{L"sweep 1", L"sweep 2"});
   const std::wstring command = fixture.RecordedCommand();
-  CHECK(EndsWith(command, L" \"file://" + Slashed(fixture.Folder()) +
+  CHECK(EndsWith(command, L" \"file://" + fixture.UrlFolder() +
                               L"/Help/Help.html?program=Excel,format=Test,source=Import\""));
 }

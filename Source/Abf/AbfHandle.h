@@ -21,6 +21,13 @@ struct ABFSynchEntry {
 inline constexpr std::uint32_t kAbfTagSize = 64;
 inline constexpr std::uint32_t kAbfDeltaSize = 12;
 
+struct ABFEpochValues {
+  int number;
+  int type;
+  float initLevel, levelInc;
+  std::int32_t initDuration, durationInc, pulsePeriod, pulseWidth;
+};
+
 // The assignment that resets a handle loops over the header's arrays with names of the compiler's.
 // NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct ABFHandle {
@@ -47,6 +54,9 @@ struct ABFHandle {
   int currentSweep = 0;
   SystemError lastError = 0;
   std::vector<double> userListValues[kAbfMaxUserLists];
+  // The epochs of each DAC in the order they are put out, indexed once at open: a waveform
+  // and the levels it starts and ends at then look epochs up among ten, not among every record.
+  std::vector<ABFEpochValues> dacEpochs[kAbfMaxDacs];
   std::unique_ptr<ABF2Tables> abf2;
 };
 
@@ -84,16 +94,14 @@ ABFDacValues DacValues(const ABFHandle& h, int dac);
 // The waveform source of an enabled waveform, else 0.
 int EnabledWaveformSource(const ABFHandle& h, int dac);
 
-struct ABFEpochValues {
-  int number;
-  int type;
-  float initLevel, levelInc;
-  std::int32_t initDuration, durationInc, pulsePeriod, pulseWidth;
-};
 // The epoch of a DAC; none when a version 2 file has no record for the pair.
 std::optional<ABFEpochValues> FindEpoch(const ABFHandle& h, int dac, int epoch);
 // The epochs of a DAC in the order they are put out.
-std::vector<ABFEpochValues> DacEpochs(const ABFHandle& h, int dac);
+inline const std::vector<ABFEpochValues>& DacEpochs(const ABFHandle& h, int dac) {
+  return h.dacEpochs[dac];
+}
+// Indexes the epochs of every DAC; done once at open.
+void IndexEpochs(ABFHandle* h);
 
 // ---- User lists ---------------------------------------------------------------------------
 bool UserListEnabled(const ABFHandle& h, int list);

@@ -156,35 +156,33 @@ static ABFEpochValues Version1Epoch(const ABFHeader& a, int d, int e) {
 }
 
 std::optional<ABFEpochValues> FindEpoch(const ABFHandle& h, int dac, int epoch) {
-  if (epoch < 0 || epoch >= kAbfEpochsPerDac) return std::nullopt;
-  if (!h.abf2) return Version1Epoch(h.header, dac, epoch);
-  for (int i = 0; i < h.abf2->epochPerDacCount; ++i) {
-    const ByteView record = h.abf2->EpochPerDac(i);
-    if (record.Int16(2) == dac && record.Int16(0) == epoch) return Version2Epoch(record);
+  for (const ABFEpochValues& e : DacEpochs(h, dac)) {
+    if (e.number == epoch) return e;
   }
   return std::nullopt;
 }
 
-std::vector<ABFEpochValues> DacEpochs(const ABFHandle& h, int dac) {
-  std::vector<ABFEpochValues> epochs;
-  if (!h.abf2) {
-    for (int e = 0; e < kAbfEpochsPerDac; ++e) epochs.push_back(Version1Epoch(h.header, dac, e));
-    return epochs;
-  }
-  // Only epochs 0 to 9 exist: a record with another number would borrow the user-list
-  // parameters of another epoch. A second record for an epoch is ignored as the search for the
-  // epoch ignores it, which also keeps a DAC to ten epochs however many records the file holds.
-  bool seen[kAbfEpochsPerDac] = {};
-  for (int i = 0; i < h.abf2->epochPerDacCount; ++i) {
-    const ByteView record = h.abf2->EpochPerDac(i);
-    const int number = record.Int16(0);
-    if (record.Int16(2) != dac || number < 0 || number >= kAbfEpochsPerDac || seen[number]) {
+void IndexEpochs(ABFHandle* h) {
+  for (int d = 0; d < kAbfMaxDacs; ++d) {
+    std::vector<ABFEpochValues>& epochs = h->dacEpochs[d];
+    epochs.clear();
+    if (!h->abf2) {
+      for (int e = 0; e < kAbfEpochsPerDac; ++e) epochs.push_back(Version1Epoch(h->header, d, e));
       continue;
     }
-    seen[number] = true;
-    epochs.push_back(Version2Epoch(record));
+    // Only epochs 0 to 9 exist: a record with another number would borrow the user-list
+    // parameters of another epoch. Of two records for one epoch the first stands.
+    bool seen[kAbfEpochsPerDac] = {};
+    for (int i = 0; i < h->abf2->epochPerDacCount; ++i) {
+      const ByteView record = h->abf2->EpochPerDac(i);
+      const int number = record.Int16(0);
+      if (record.Int16(2) != d || number < 0 || number >= kAbfEpochsPerDac || seen[number]) {
+        continue;
+      }
+      seen[number] = true;
+      epochs.push_back(Version2Epoch(record));
+    }
   }
-  return epochs;
 }
 
 bool UserListEnabled(const ABFHandle& h, int list) {

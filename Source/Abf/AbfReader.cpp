@@ -158,6 +158,7 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
   } else {
     if (const int status = ABFReadVersion1Header(file, &h->header)) return status;
   }
+  IndexEpochs(h);
   if (const int status = MeasureHeldSamples(h)) return status;
   if (const int status = ReadSynchArray(h, file)) return status;
   if (const int status = CheckSweepGeometry(*h)) return status;

@@ -170,7 +170,7 @@ double ABFHoldingLevel(const ABFHandle& h, int dac, int sweep) {
 double ABFLevelAfterEpochs(const ABFHandle& h, int dac, int sweep) {
   const double holding = BaseHoldingLevel(h, dac, sweep);
   if (DacValues(h, dac).interEpisodeLevel == 0) return holding;
-  const std::vector<ABFEpochValues> epochs = DacEpochs(h, dac);
+  const std::vector<ABFEpochValues>& epochs = DacEpochs(h, dac);
   for (auto e = epochs.rbegin(); e != epochs.rend(); ++e) {
     if (e->type != kAbfEpochDisabled && !IsTrain(e->type)) {
       return ABFEpochLevel(h, dac, sweep, e->number);

@@ -79,9 +79,9 @@ TEST_CASE("epochs make steps, ramps and trains") {
       {"so does a ramp of no samples",
        {Epoch(0, kAbfEpochRamp, 7, 0), Epoch(1, kAbfEpochHeld, 0, 2)},
        {7, 7, -1}},
-      {"records of epochs other than 0 to 9 take no part",
+      {"records of epochs other than 0 to 9, or of an epoch again, take no part",
        {Epoch(0, kAbfEpochStep, 5, 2), Epoch(10, kAbfEpochStep, 99, 3),
-        Epoch(-1, kAbfEpochStep, 98, 3)},
+        Epoch(-1, kAbfEpochStep, 98, 3), Epoch(0, kAbfEpochStep, 97, 3)},
        {5, 5, -1}},
   };
   for (const Case& c : cases) {

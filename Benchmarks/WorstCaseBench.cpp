@@ -86,9 +86,9 @@ const BenchRegistration kAbfStarts{
           });
     }};
 
-// ABF: a version 2 sweep whose stimulus is an epoch table of one-sample steps, each of its own
-// level; the epochs fill the first half of the sweep. The writer reads the whole stimulus of
-// every sweep.
+// ABF: a version 2 sweep whose epoch table holds a record for each of many one-sample steps,
+// each of its own level; the records would fill the first half of the sweep. Only epochs 0 to 9
+// exist, so the others are passed over; the writer reads the whole stimulus of every sweep.
 struct EpochFile {
   TempFile file{".abf"};
   int epochs = 0;
@@ -111,7 +111,7 @@ std::unique_ptr<EpochFile> MakeEpochFile(int epochs) {
 }
 
 const BenchRegistration kAbfEpochs{
-    "ABF stimulus of 30,000 epochs against 3,000", 12.0, [](Bench& bench) {
+    "ABF stimulus of 30,000 epoch records against 3,000", 12.0, [](Bench& bench) {
       CompareTenfold<EpochFile>(bench, 3000, MakeEpochFile, [](const EpochFile& made, int) {
         ABFHandle* reader = nullptr;
         ABFCreate(&reader);
@@ -120,10 +120,15 @@ const BenchRegistration kAbfEpochs{
                      "ABF open");
         std::vector<double> stimulus(std::size_t(2 * made.epochs));
         BenchRequire(ABFReadStimulus(reader, 0, stimulus.data()) == kAbfOk, "ABF stimulus");
-        // The first 1/64 of the sweep precedes the epochs.
+        // The first 1/64 of the sweep precedes the epochs; after the ten steps the holding
+        // level stands.
+        constexpr int kEpochsThatExist = 10;
         const int before = 2 * made.epochs / 64;
-        for (int e = 0; e < made.epochs; e += 997)
-          BenchRequire(stimulus[std::size_t(before + e)] == e % 1000, "ABF epoch level");
+        for (int e = 0; e <= kEpochsThatExist; ++e) {
+          BenchRequire(stimulus[std::size_t(before + e)] == (e < kEpochsThatExist ? e : 0),
+                       "ABF epoch level");
+        }
+        BenchRequire(stimulus.back() == 0.0, "ABF level after the epochs");
         ABFDestroy(reader);
       });
     }};

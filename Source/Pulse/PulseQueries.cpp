@@ -207,10 +207,8 @@ int PulseGetVersionName(PulseHandle* handle, wchar_t* buffer, int length) {
 
 int PulseGetStatusText(PulseHandle* handle, int code, wchar_t* buffer, int length) {
   if (buffer == nullptr || length < 1) return 0;
-  if (code == kPulseSystemError) {
-    SystemErrorText(handle->lastError, buffer, length);
-    return 1;
-  }
+  // 0 when the system has no text for its error and the fallback sentence stands in.
+  if (code == kPulseSystemError) return SystemErrorText(handle->lastError, buffer, length);
   const bool known = code >= 0 && code < kStatusCount;
   CopyToBuffer(known ? kStatusTexts[code] : L"Pulse: Unknown status.", buffer, length);
   return known ? 1 : 0;

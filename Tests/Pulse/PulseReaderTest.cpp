@@ -357,6 +357,10 @@ TEST_CASE("selection, checks and texts") {
   CHECK(std::wstring(text) == L"Pulse: Th");
   CHECK(PulseGetStatusText(handle, 40, text, 40) == 0);
   CHECK(std::wstring(text) == L"Pulse: Unknown status.");
+  // A system error without a system text: the fallback sentence, and 0.
+  handle.handle->lastError = 0x2000FFFF;
+  CHECK(PulseGetStatusText(handle, kPulseSystemError, text, 40) == 0);
+  CHECK(std::wstring(text).starts_with(L"Error 536936447 detected."));
 
   std::uint64_t fileTime = 0;
   PulseGetRootTime(handle, &fileTime);

@@ -198,15 +198,35 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
   if (const int status = SweepStimulus(handle, &stimulus)) return status;
   if (const int status = CheckSection(*handle->sweep, first, count)) return status;
   const StimulusShape shape(*stimulus, *handle->series, handle->sweep->index);
-  // Sample 0 of the sweep is the stimulus at trigger 1, or at the start of its first segment.
+  // Sample 0 of the sweep is the stimulus at trigger 1, or at the start of its first segment. A
+  // trigger time past its segment's end runs on into the segments after it, and one before the
+  // segment's start counts from that start, so that where the data begin is the same whatever
+  // sample is asked for.
   std::int32_t start = 1;
   std::int64_t startOffset = 0;
   if (std::clamp(stimulus->triggerCount, 0, kPulseTriggers) > 0) {
     start = std::max<std::int32_t>(1, stimulus->triggers[0].segment);
-    startOffset = TruncateToInt32(stimulus->triggers[0].time / stimulus->sampleInterval + 0.5);
+    startOffset =
+        std::max(0, TruncateToInt32(stimulus->triggers[0].time / stimulus->sampleInterval + 0.5));
   } else if (shape.Segments() > 0 && shape.Class(1) == kPulseShortened) {
     start = 2;
   }
+  // Moves a position within segment n on by the given samples, through the segments' lengths;
+  // the offset stays inside its segment, or the position passes the last segment.
+  const auto advance = [&](std::int32_t& n, std::int64_t& offset, std::int64_t samples) {
+    while (samples > 0 && n <= shape.Segments()) {
+      const std::int64_t left = shape.Length(n) - offset;
+      if (samples < left) {
+        offset += samples;
+        return;
+      }
+      samples -= left;
+      ++n;
+      offset = 0;
+    }
+  };
+  std::int64_t dataOffset = 0;
+  advance(start, dataOffset, startOffset);
   // The samples that segment n gives a section from the given offset on.
   const auto sectionLength = [&](std::int32_t n, std::int64_t offset) -> std::int64_t {
     // Segments of class 2 stand for a fixed pause in a section's stimulus.
@@ -215,19 +235,8 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
     return std::max<std::int64_t>(0, shape.Length(n) - offset);
   };
   std::int32_t n = start;
-  std::int64_t offset = startOffset;
-  std::int64_t skip = first;
-  while (skip > 0 && n <= shape.Segments()) {
-    const std::int64_t left = shape.Length(n) - offset;
-    if (skip < left) {
-      offset += skip;
-      skip = 0;
-    } else {
-      skip -= left;
-      ++n;
-      offset = 0;
-    }
-  }
+  std::int64_t offset = dataOffset;
+  advance(n, offset, first);
   std::int64_t written = 0;
   while (n <= shape.Segments() && written < count) {
     const std::int64_t length = std::min<std::int64_t>(sectionLength(n, offset), count - written);
@@ -245,7 +254,7 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
     ended = true;
   } else {
     for (std::int32_t s = start; s <= shape.Segments(); ++s) {
-      const std::int64_t at = s == start ? startOffset : 0;
+      const std::int64_t at = s == start ? dataOffset : 0;
       if (const std::int64_t length = sectionLength(s, at); length > 0) {
         shape.Write(s, at + length - 1, 1, &last);
         ended = true;

@@ -156,3 +156,29 @@ TEST_CASE("a sweep whose sample count is damaged imports empty beside the others
   CheckColumn(sheet, 1, {});
   CheckColumn(sheet, 2, sweep2);
 }
+
+TEST_CASE("a trigger time past its segment's end places the stimulus alike in every row block") {
+  FileSet set = SimpleSet(1, 70000, false, false);
+  // 10 samples at the holding level, 50,000 at -0.02, then a ramp to 0.03 over 50,000; the
+  // recording starts 20 samples into segment 1, that is 10 into segment 2.
+  Stimulus& stimulus = set.stimuli[0];
+  stimulus.triggers = {{.segment = 1, .time = 0.002}};
+  stimulus.segments = {{.holding = 1, .duration = 0.001},
+                       {.level = -0.02, .duration = 5.0},
+                       {.segmentClass = 1, .level = 0.03, .duration = 5.0}};
+  const PulseFiles files(set);
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Check(kSeriesDataBox, false)
+        .Check(kSeriesTimeBox, false)
+        .Check(kSeriesStimulusBox, true)
+        .Click(IDOK);
+  });
+  REQUIRE(sheet.UsedRows() == 70000);
+  const auto ramp = [](int row) { return -0.02 + (row - 49990 + 1) * 0.05 / 50000; };
+  CHECK(sheet.Number(49989, 0) == doctest::Approx(-0.02));
+  for (const int row : {49990, 65535, 65536, 69999}) {
+    CAPTURE(row);
+    CHECK(sheet.Number(row, 0) == doctest::Approx(ramp(row)).epsilon(1e-12));
+  }
+}

@@ -162,6 +162,18 @@ TEST_CASE("damaged stimulus records neither crash nor hang") {
                       .segments = {{.level = 3.0, .duration = 0.002}}};
     CheckValues(Synthesised(StimulusSet(stimulus), 0, 2), {3.0, 3.0});
   }
+  SUBCASE("a trigger time past its segment's end, or before its start") {
+    // Segments of 2, 3 and 4 samples at 1 ms.
+    Stimulus stimulus{.triggers = {{.segment = 1, .time = 0.003}},
+                      .segments = {{.level = 1.0, .duration = 0.002},
+                                   {.level = 2.0, .duration = 0.003},
+                                   {.level = 3.0, .duration = 0.004}}};
+    // The time runs on into segment 2, and every read agrees on where the data begin.
+    CheckValues(Synthesised(StimulusSet(stimulus), 0, 6), {2, 2, 3, 3, 3, 3});
+    CheckValues(Synthesised(StimulusSet(stimulus), 1, 5), {2, 3, 3, 3, 3});
+    stimulus.triggers[0].time = -0.002;
+    CheckValues(Synthesised(StimulusSet(stimulus), 0, 4), {1, 1, 2, 2});
+  }
   SUBCASE("lengths that are no number or beyond any range") {
     Stimulus stimulus{.segments = {{.level = 1.0, .duration = std::nan("")},
                                    {.level = 2.0, .duration = 1e300},

@@ -352,6 +352,58 @@ const BenchRegistration kSonDialog{
     "SON dialog with its preview, 16 Mi samples", 2.5,
     [](Bench& bench) { DialogPreview(bench, kFormats[4], "SON dialog"); }};
 
+// A PatchMaster series of as many sweeps, each of one trace, as its stimulation has AD channels:
+// the dialog's lists, its leak test and its longest-sweep measure ask about sweeps and channels.
+std::unique_ptr<Recording> MakeSweepsAndChannels(int count) {
+  pmbuild::FileSet set = pmbuild::SimpleSet(0, 1);
+  set.stimulations[0].channels.assign(std::size_t(count), pmbuild::Channel{});
+  set.stimulations[0].sweepCount = count;
+  const std::uint32_t position = set.AddSamples({7.0}, 0);
+  std::vector<pmbuild::Sweep>& sweeps = set.groups[0].series[0].sweeps;
+  for (int s = 1; s <= count; ++s) {
+    pmbuild::Sweep sweep{.label = "sweep", .stimulusSweep = s, .time = 1010.0 + s};
+    sweep.traces.push_back(
+        {.label = "Imon", .number = 1, .position = position, .points = 1, .factor = 1.0});
+    sweeps.push_back(std::move(sweep));
+  }
+  auto made = std::make_unique<Recording>(".dat");
+  BenchRequire(pmbuild::WriteSeparate(set, made->Base()), "PatchMaster set");
+  return made;
+}
+
+// Seconds to the dialog standing, as OpenDialog; its sweep and channel lists must hold a line
+// for every sweep and channel.
+double OpenSeriesDialog(const std::wstring& path, int lines) {
+  HostWorksheet sheet;
+  DialogDriver driver(600000);
+  double chosen = 0;
+  double shown = 0;
+  LRESULT sweeps = -1;
+  LRESULT channels = -1;
+  driver.OpenFile(path, [&] { chosen = Now(); }).Inspect([&](HWND dialog) {
+    shown = Now();
+    sweeps = SendDlgItemMessageW(dialog, kSeriesSweepList, LB_GETCOUNT, 0, 0);
+    channels = SendDlgItemMessageW(dialog, kSeriesChannelList, LB_GETCOUNT, 0, 0);
+  });
+  driver.Click(IDCANCEL);
+  const int status = CallLibraryExport("XLPatchMasterFileLoad", sheet);
+  RequireImported("XLPatchMasterFileLoad", status, driver);
+  BenchRequire(sweeps == lines && channels == lines, "PatchMaster dialog lists");
+  return shown - chosen;
+}
+
+const BenchRegistration kPatchMasterSweepsByChannels{
+    "PatchMaster dialog, 30,000 sweeps and channels against 3,000", 12.0, [](Bench& bench) {
+      const std::unique_ptr<Recording> small = MakeSweepsAndChannels(3000);
+      const std::unique_ptr<Recording> large = MakeSweepsAndChannels(30000);
+      std::vector<double> larger, smaller;
+      for (int i = 0; i < bench.Repeats(); ++i) {
+        larger.push_back(OpenSeriesDialog(large->Path(), 30000));
+        smaller.push_back(OpenSeriesDialog(small->Path(), 3000));
+      }
+      bench.Record(Median(larger), Median(smaller));
+    }};
+
 // Traces of 1 Mi samples, as many as make a file of 1 GiB: 512 of 16-bit samples, 1,024 of
 // one-byte differences.
 constexpr int kGiBSamples = 1024 * 1024;

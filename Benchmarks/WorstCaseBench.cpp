@@ -18,6 +18,7 @@
 #include "Builders/PatchMasterBuilder.h"
 #include "Builders/SonBuilder.h"
 #include "Builders/TempFile.h"
+#include "Common/ByteView.h"
 #include "Common/Text.h"
 #include "CraftedTree.h"
 #include "Korvane/KorvaneAccess.h"
@@ -280,6 +281,43 @@ const BenchRegistration kKorvaneLayout1{
             }
             KorvaneDestroy(reader);
           });
+    }};
+
+// Korvane, first layout: a sweep record of a file of a few KB that counts 600,000,000 segments,
+// against the same file as it was built. The segment list asks for every segment that the
+// sweep counts.
+void WalkKorvaneSegmentList(const TempFile& file, bool damaged) {
+  KorvaneHandle* reader = nullptr;
+  KorvaneCreate(&reader);
+  BenchRequire(KorvaneOpen(reader, file.Path().c_str()) == kKorvaneOk, "Korvane open");
+  const KorvaneStatus selected = KorvaneSelectSeriesSweep(reader, 0, 0);
+  BenchRequire(damaged ? selected == kKorvaneReadError : selected == kKorvaneOk,
+               "Korvane sweep reported damaged");
+  std::int32_t segments = 0;
+  KorvaneGetSegmentCount(reader, &segments);
+  for (int s = 0; s < segments; ++s) {
+    std::int64_t start = 0, length = 0;
+    KorvaneSelectSegment(reader, s);
+    KorvaneGetSegmentStart(reader, &start);
+    KorvaneGetSegmentLength(reader, &length);
+  }
+  KorvaneDestroy(reader);
+}
+
+const BenchRegistration kKorvaneCountedSegments{
+    "Korvane first layout, 600,000,000 segments counted in 3 KB against the file as built", 12.0,
+    [](Bench& bench) {
+      std::vector<std::uint8_t> bytes = BuildKorvaneFile(KorvaneExampleRecording(), 1);
+      const TempFile good(".korvane", bytes);
+      const ByteView view(bytes.data(), bytes.size(), ByteOrder::kBig);
+      const std::size_t header = bytes.size() - 1024;
+      const std::size_t directory = view.UInt32(header + 120);
+      const std::size_t record = directory + view.UInt32(directory + view.UInt32(header + 128));
+      for (int i = 0; i < 4; ++i)
+        bytes[record + 4 + std::size_t(i)] = std::uint8_t(600000000 >> (24 - 8 * i));
+      const TempFile damaged(".korvane", bytes);
+      bench.Compare([&] { WalkKorvaneSegmentList(damaged, true); },
+                    [&] { WalkKorvaneSegmentList(good, false); });
     }};
 
 // SON: a text-mark channel whose items all share one tick, read as the writer reads it: times

@@ -30,9 +30,16 @@ KorvaneStatus KorvaneLayoutReader::RequireScaling(int channel) const {
   return status;
 }
 
-const KorvaneScaling& KorvaneLayoutReader::ScalingOf(int channel) const {
+KorvaneScaling KorvaneLayoutReader::ScalingOf(int channel) const {
   const auto c = static_cast<std::size_t>(channel);
-  return layout_.scalingPerSweep ? sweep_->scaling[c] : channels_[c].scaling;
+  if (!layout_.scalingPerSweep) return channels_[c].scaling;
+  const KorvaneSweepTables& t = sweep_->tables;
+  const ByteView s = Directory().Sub(t.scaling + t.scalingRecord * c, t.scalingRecord);
+  return {.maximum = s.Float64(0),
+          .minimum = s.Float64(8),
+          .adcMaximum = s.Int64(16),
+          .adcMinimum = s.Int64(24),
+          .gain = s.Float64(32)};
 }
 
 bool KorvaneLayoutReader::DirectoryHolds(std::uint64_t offset, std::int64_t count,
@@ -121,6 +128,7 @@ KorvaneStatus KorvaneLayoutReader::OpenFile(FileHandle file) {
 void KorvaneLayoutReader::Close() {
   CloseExtras();
   directory_ = {};
+  checkedSegments_ = {};
   blockBuffer_ = {};
   channels_ = {};
   sweep_.reset();
@@ -289,11 +297,7 @@ KorvaneStatus KorvaneLayoutReader::SelectSegment(int segment) {
     if (const KorvaneStatus status = LocateSegment(segment, &next); status != kKorvaneOk) {
       return status;
     }
-    // Every channel's block table must lie inside the directory before any entry is read.
-    for (const KorvaneBlockTable& table : next.tables) {
-      if (!DirectoryHolds(table.entries, table.count, layout_.blockEntrySize)) return Corrupt();
-    }
-    segment_ = std::move(next);
+    segment_ = next;
     return kKorvaneOk;
   } catch (const std::bad_alloc&) {
     return kKorvaneOutOfMemory;
@@ -306,14 +310,32 @@ KorvaneStatus KorvaneLayoutReader::LocateTabledSegment(std::uint64_t segmentTabl
   const std::uint64_t record =
       directory.UInt64(segmentTable + 8 * static_cast<std::uint64_t>(segment));
   if (!directory.Has(record, 16) || !DirectoryHolds(record + 16, channels, 8)) return Corrupt();
+  // Every channel's block table must lie inside the directory before the segment is selected.
+  // Many segments may share a record: each record is looked over once.
+  if (!checkedSegments_.contains(record)) {
+    for (std::int64_t c = 0; c < channels; ++c) {
+      const std::uint64_t at = directory.UInt64(record + 16 + 8 * static_cast<std::uint64_t>(c));
+      if (!directory.Has(at, 8) ||
+          !DirectoryHolds(at + 8, directory.Int64(at), layout_.blockEntrySize)) {
+        return Corrupt();
+      }
+    }
+    checkedSegments_.insert(record);
+  }
   out->start = directory.Int64(record);
   out->samples = directory.Int64(record + 8);
-  out->tables.resize(static_cast<std::size_t>(channels));
-  for (std::int64_t c = 0; c < channels; ++c) {
-    const std::uint64_t table = directory.UInt64(record + 16 + 8 * static_cast<std::uint64_t>(c));
-    if (!directory.Has(table, 8)) return Corrupt();
-    out->tables[static_cast<std::size_t>(c)] = {table + 8, directory.Int64(table)};
-  }
+  out->tables = record + 16;
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::BlockTableOf(int channel, KorvaneBlockTable* table) {
+  const ByteView directory = Directory();
+  const std::uint64_t at =
+      directory.UInt64(segment_->tables + 8 * static_cast<std::uint64_t>(channel));
+  if (!directory.Has(at, 8)) return Corrupt();
+  const KorvaneBlockTable found = {at + 8, directory.Int64(at)};
+  if (!DirectoryHolds(found.entries, found.count, layout_.blockEntrySize)) return Corrupt();
+  *table = found;
   return kKorvaneOk;
 }
 
@@ -322,9 +344,10 @@ KorvaneStatus KorvaneLayoutReader::LocateTabledSegment(std::uint64_t segmentTabl
 KorvaneStatus KorvaneLayoutReader::GetBlockCount(int channel, std::int32_t* count) {
   KorvaneStatus status = RequireSegment();
   if (status == kKorvaneOk) status = RequireChannel(channel);
+  KorvaneBlockTable table;
+  if (status == kKorvaneOk) status = BlockTableOf(channel, &table);
   if (status != kKorvaneOk) return status;
-  StoreResult(count,
-              static_cast<std::int32_t>(segment_->tables[static_cast<std::size_t>(channel)].count));
+  StoreResult(count, static_cast<std::int32_t>(table.count));
   return kKorvaneOk;
 }
 
@@ -334,12 +357,12 @@ KorvaneStatus KorvaneLayoutReader::GetBlockSize(std::int64_t* samples) {
   return kKorvaneOk;
 }
 
-KorvaneStatus KorvaneLayoutReader::BlockEntryOf(int channel, int block,
-                                                KorvaneBlockEntry* entry) const {
+KorvaneStatus KorvaneLayoutReader::BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry) {
   KorvaneStatus status = RequireSegment();
   if (status == kKorvaneOk) status = RequireChannel(channel);
+  KorvaneBlockTable table;
+  if (status == kKorvaneOk) status = BlockTableOf(channel, &table);
   if (status != kKorvaneOk) return status;
-  const KorvaneBlockTable& table = segment_->tables[static_cast<std::size_t>(channel)];
   if (block < 0 || block >= table.count) return kKorvaneBadBlock;
   const std::uint64_t at =
       table.entries + static_cast<std::uint64_t>(block) * layout_.blockEntrySize;
@@ -416,8 +439,10 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
     block = static_cast<int>(position / length);
     position -= std::int64_t{block} * length;
   } else {
-    const std::int64_t blocks = segment_->tables[static_cast<std::size_t>(channel)].count;
-    while (block < blocks) {
+    KorvaneBlockTable table;
+    status = BlockTableOf(channel, &table);
+    if (status != kKorvaneOk) return status;
+    while (block < table.count) {
       if (GetBlockLength(channel, block, &length) != kKorvaneOk) break;
       if (length < 0) return Corrupt();
       if (length > position) break;

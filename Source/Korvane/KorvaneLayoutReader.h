@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Korvane/KorvaneReader.h"
@@ -75,6 +76,19 @@ struct KorvaneMarkerBlock {
   std::int64_t position = 0;
 };
 
+// Where a sweep's own tables stand in the directory, in the layouts whose sweeps carry them,
+// each checked to lie inside it when the sweep is found. They are read where they are used, so
+// that selecting a sweep costs the same whatever the number of channels, definitions or marker
+// blocks.
+struct KorvaneSweepTables {
+  std::uint64_t scaling = 0;  // one calibration record per channel
+  std::uint64_t scalingRecord = 0;
+  std::uint64_t values = 0;  // one value per marker definition, at the start of its record
+  std::uint64_t valueRecord = 0;
+  std::uint64_t markerBlocks = 0;  // the marker block descriptors
+  std::int64_t markerBlockCount = 0;
+};
+
 struct KorvaneSweep {
   std::uint64_t record = 0;  // the sweep record's place in the directory: its identity
   std::wstring name;
@@ -85,10 +99,8 @@ struct KorvaneSweep {
   std::int64_t length = 0;
   std::int64_t blockSize = 0;  // when the block size is the sweep's
   std::uint64_t segments = 0;  // the segment table, or the first segment record
-  std::vector<KorvaneScaling> scaling;
-  std::vector<double> definitionValues;
+  KorvaneSweepTables tables;
   std::uint64_t markerDataTable = 0;
-  std::vector<KorvaneMarkerBlock> markerBlocks;
 };
 
 // The block table of one channel: its first entry's place in the directory and its length.
@@ -100,7 +112,11 @@ struct KorvaneBlockTable {
 struct KorvaneSegment {
   std::int64_t start = 0;
   std::int64_t samples = 0;
-  std::vector<KorvaneBlockTable> tables;  // one per channel
+  // Where the channels' block tables are found, channel after channel: one table position per
+  // channel, or (in the first layout) the block entries themselves, blocksPerChannel a channel.
+  // A channel's table is looked up when it is used.
+  std::uint64_t tables = 0;
+  std::int64_t blocksPerChannel = 0;
 };
 
 class KorvaneLayoutReader : public KorvaneReader {
@@ -173,7 +189,10 @@ class KorvaneLayoutReader : public KorvaneReader {
   KorvaneStatus RequireChannel(int channel) const;
   // The checks before a channel's calibration is used: it may belong to the sweep.
   KorvaneStatus RequireScaling(int channel) const;
-  const KorvaneScaling& ScalingOf(int channel) const;
+  KorvaneScaling ScalingOf(int channel) const;
+  // The block table of a channel of the selected segment. The layouts after the first find it
+  // through the segment record's table position.
+  virtual KorvaneStatus BlockTableOf(int channel, KorvaneBlockTable* table);
 
   // A segment of a segment table, whose records hold a start, a sample count and one
   // block-table position per channel; each block table starts with its block count. The
@@ -188,6 +207,8 @@ class KorvaneLayoutReader : public KorvaneReader {
   std::int64_t FileSize() const { return fileSize_; }
   // Reads bytes of the file at a position; a position or size outside the file fails.
   KorvaneStatus ReadFileBytes(std::int64_t position, std::int64_t size, std::uint8_t* out);
+  // Fails as a read of those bytes would when they do not lie inside the file.
+  KorvaneStatus CheckFileRange(std::int64_t position, std::int64_t size);
   // The same into a buffer that grows to the size read: it never outgrows the file.
   KorvaneStatus ReadIntoBuffer(std::int64_t position, std::int64_t size,
                                std::vector<std::uint8_t>* buffer);
@@ -200,14 +221,14 @@ class KorvaneLayoutReader : public KorvaneReader {
 
  private:
   KorvaneStatus OpenFile(FileHandle file);
-  // Fails as a read of those bytes would when they do not lie inside the file.
-  KorvaneStatus CheckFileRange(std::int64_t position, std::int64_t size);
-  KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry) const;
+  KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry);
   KorvaneStatus DecodeBlock(int channel, int block, std::int64_t first, std::int64_t count,
                             double* values);
 
   bool opened_ = false;
   std::int64_t fileSize_ = 0;
   std::vector<std::uint8_t> directory_;
+  // The segment records whose block tables were all found inside the directory.
+  std::unordered_set<std::uint64_t> checkedSegments_;
   std::vector<std::uint8_t> blockBuffer_;
 };

@@ -15,34 +15,6 @@ static constexpr std::uint64_t kDataTableHead = 8;
 static constexpr std::uint64_t kDataTableEntry = 32;
 static constexpr std::uint64_t kDataTablePosition = 24;
 
-void KorvaneMarkerReader::ReadSweepTables(const KorvaneSweepTables& tables,
-                                          KorvaneSweep* out) const {
-  const ByteView directory = Directory();
-  out->scaling.resize(channels_.size());
-  for (std::size_t c = 0; c < out->scaling.size(); ++c) {
-    const ByteView s =
-        directory.Sub(tables.scaling + tables.scalingRecord * c, tables.scalingRecord);
-    out->scaling[c] = {.maximum = s.Float64(0),
-                       .minimum = s.Float64(8),
-                       .adcMaximum = s.Int64(16),
-                       .adcMinimum = s.Int64(24),
-                       .gain = s.Float64(32)};
-  }
-  out->definitionValues.resize(definitions_.size());
-  for (std::size_t d = 0; d < out->definitionValues.size(); ++d) {
-    out->definitionValues[d] = directory.Float64(tables.values + tables.valueRecord * d);
-  }
-  out->markerBlocks.resize(static_cast<std::size_t>(tables.markerBlockCount));
-  for (std::size_t b = 0; b < out->markerBlocks.size(); ++b) {
-    const ByteView d =
-        directory.Sub(tables.markerBlocks + kMarkerBlockDescriptor * b, kMarkerBlockDescriptor);
-    out->markerBlocks[b] = {.byteSize = d.Int64(0),
-                            .markers = d.Int64(8),
-                            .recordBytes = d.Int64(16),
-                            .position = d.Int64(24)};
-  }
-}
-
 KorvaneStatus KorvaneMarkerReader::OpenExtras() {
   // As with the sample blocks, the declared size bounds the marker blocks and the buffer grows
   // with the blocks read.
@@ -50,7 +22,6 @@ KorvaneStatus KorvaneMarkerReader::OpenExtras() {
 }
 
 void KorvaneMarkerReader::CloseExtras() {
-  markerBlockBuffer_ = {};
   records_ = {};
   markers_ = {};
   definitions_ = {};
@@ -84,7 +55,9 @@ KorvaneStatus KorvaneMarkerReader::GetMarkerDefinitionValue(int index, double* v
     return kKorvaneBadChannel;
   }
   if (const KorvaneStatus status = RequireSweep(); status != kKorvaneOk) return status;
-  StoreResult(value, sweep_->definitionValues[static_cast<std::size_t>(index)]);
+  const KorvaneSweepTables& t = sweep_->tables;
+  StoreResult(value,
+              Directory().Float64(t.values + t.valueRecord * static_cast<std::uint64_t>(index)));
   return kKorvaneOk;
 }
 
@@ -113,7 +86,16 @@ KorvaneStatus KorvaneMarkerReader::SweepSelected(bool changed) {
 KorvaneStatus KorvaneMarkerReader::LoadMarkers() {
   records_ = {};
   markers_ = {};
-  const std::vector<KorvaneMarkerBlock>& blocks = sweep_->markerBlocks;
+  const KorvaneSweepTables& t = sweep_->tables;
+  std::vector<KorvaneMarkerBlock> blocks(static_cast<std::size_t>(t.markerBlockCount));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const ByteView d =
+        Directory().Sub(t.markerBlocks + kMarkerBlockDescriptor * b, kMarkerBlockDescriptor);
+    blocks[b] = {.byteSize = d.Int64(0),
+                 .markers = d.Int64(8),
+                 .recordBytes = d.Int64(16),
+                 .position = d.Int64(24)};
+  }
 
   // A sweep whose blocks hold no markers has none, whatever else its descriptors say.
   std::int64_t totalCount = 0;
@@ -145,16 +127,19 @@ KorvaneStatus KorvaneMarkerReader::LoadMarkers() {
     return kKorvaneMarkersCorrupt;
   }
 
+  // Only the records of each block are read, straight into place; the block as a whole must
+  // still lie inside the file.
   records_.resize(static_cast<std::size_t>(totalSize));
   std::size_t filled = 0;
   for (const KorvaneMarkerBlock& block : blocks) {
     if (block.recordBytes == 0 && block.markers == 0) continue;
-    const KorvaneStatus status =
-        ReadIntoBuffer(block.position, block.byteSize, &markerBlockBuffer_);
+    KorvaneStatus status = CheckFileRange(block.position, block.byteSize);
+    if (status == kKorvaneOk) {
+      status = ReadFileBytes(block.position + kMarkerBlockHead, block.recordBytes,
+                             records_.data() + filled);
+    }
     if (status != kKorvaneOk) return status;
-    const auto bytes = static_cast<std::size_t>(block.recordBytes);
-    std::memcpy(records_.data() + filled, markerBlockBuffer_.data() + kMarkerBlockHead, bytes);
-    filled += bytes;
+    filled += static_cast<std::size_t>(block.recordBytes);
   }
 
   // Each record starts with its own size; the next one follows it.

@@ -36,16 +36,6 @@ struct KorvaneMarker {
 // A marker block descriptor of a sweep record: size, marker count, record bytes, position.
 inline constexpr std::uint64_t kMarkerBlockDescriptor = 32;
 
-// Where a sweep's own tables stand in the directory, each already checked to lie inside it.
-struct KorvaneSweepTables {
-  std::uint64_t scaling = 0;  // one calibration record per channel
-  std::uint64_t scalingRecord = 0;
-  std::uint64_t values = 0;  // one value per marker definition, at the start of its record
-  std::uint64_t valueRecord = 0;
-  std::uint64_t markerBlocks = 0;  // the marker block descriptors
-  std::int64_t markerBlockCount = 0;
-};
-
 class KorvaneMarkerReader : public KorvaneLayoutReader {
  public:
   KorvaneStatus GetMarkerDefinition(int index, wchar_t* name, int nameLength, wchar_t* second,
@@ -75,9 +65,6 @@ class KorvaneMarkerReader : public KorvaneLayoutReader {
   // The fixed part of a marker record, in bytes.
   virtual std::uint64_t MarkerRecordHead() const = 0;
 
-  // Fills the sweep's calibration, definition values and marker blocks from its tables.
-  void ReadSweepTables(const KorvaneSweepTables& tables, KorvaneSweep* out) const;
-
   KorvaneStatus SweepSelected(bool changed) override;
   KorvaneStatus OpenExtras() override;
   void CloseExtras() override;
@@ -89,7 +76,6 @@ class KorvaneMarkerReader : public KorvaneLayoutReader {
   KorvaneStatus CheckMarker(int index) const;
   KorvaneStatus CheckMarkerRange(int first, int count) const;
 
-  std::vector<std::uint8_t> markerBlockBuffer_;
   std::vector<std::uint8_t> records_;
   std::vector<KorvaneMarker> markers_;
 };

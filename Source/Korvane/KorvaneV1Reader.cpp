@@ -112,11 +112,17 @@ KorvaneStatus KorvaneV1Reader::LocateSegment(int segment, KorvaneSegment* out) {
   const std::uint64_t entries = record + kSegmentRecordHead;
   out->start = directory.UInt32(record);
   out->samples = directory.UInt32(record + 4);
-  out->tables.resize(channels_.size());
-  for (std::int64_t c = 0; c < channels; ++c) {
-    out->tables[static_cast<std::size_t>(c)] = {
-        entries + static_cast<std::uint64_t>(c * blocks) * kV1Layout.blockEntrySize, blocks};
-  }
+  out->tables = entries;
+  out->blocksPerChannel = blocks;
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneV1Reader::BlockTableOf(int channel, KorvaneBlockTable* table) {
+  // The entries of every channel were found inside the directory with the segment.
+  const std::int64_t blocks = segment_->blocksPerChannel;
+  *table = {
+      segment_->tables + static_cast<std::uint64_t>(channel * blocks) * kV1Layout.blockEntrySize,
+      blocks};
   return kKorvaneOk;
 }
 

@@ -106,13 +106,12 @@ KorvaneStatus KorvaneV4Reader::LocateSweep(int sweep, KorvaneSweep* out) {
       !DirectoryHolds(record + kSweepRecordHead, markerBlocks, kMarkerBlockDescriptor)) {
     return Corrupt();
   }
-  ReadSweepTables({.scaling = part,
-                   .scalingRecord = kScalingRecord,
-                   .values = values,
-                   .valueRecord = 8,
-                   .markerBlocks = record + kSweepRecordHead,
-                   .markerBlockCount = markerBlocks},
-                  out);
+  out->tables = {.scaling = part,
+                 .scalingRecord = kScalingRecord,
+                 .values = values,
+                 .valueRecord = 8,
+                 .markerBlocks = record + kSweepRecordHead,
+                 .markerBlockCount = markerBlocks};
   return kKorvaneOk;
 }
 

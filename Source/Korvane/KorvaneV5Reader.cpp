@@ -181,13 +181,12 @@ KorvaneStatus KorvaneV5Reader::LocateSweep(int sweep, KorvaneSweep* out) {
       !DirectoryHolds(record + kSweepRecordHead, markerBlocks, kMarkerBlockDescriptor)) {
     return Corrupt();
   }
-  ReadSweepTables({.scaling = part,
-                   .scalingRecord = kScalingRecord,
-                   .values = values,
-                   .valueRecord = kDefinitionValueRecord,
-                   .markerBlocks = record + kSweepRecordHead,
-                   .markerBlockCount = markerBlocks},
-                  out);
+  out->tables = {.scaling = part,
+                 .scalingRecord = kScalingRecord,
+                 .values = values,
+                 .valueRecord = kDefinitionValueRecord,
+                 .markerBlocks = record + kSweepRecordHead,
+                 .markerBlockCount = markerBlocks};
   return kKorvaneOk;
 }
 

@@ -22,6 +22,7 @@ class KorvaneV1Reader final : public KorvaneLayoutReader {
   KorvaneStatus LocateSegment(int segment, KorvaneSegment* out) override;
   KorvaneBlockEntry ParseBlockEntry(ByteView entry) const override;
   std::int64_t FixedBlockSize(int channel) const override;
+  KorvaneStatus BlockTableOf(int channel, KorvaneBlockTable* table) override;
   void CloseExtras() override;
 
  private:

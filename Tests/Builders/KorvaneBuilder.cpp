@@ -245,7 +245,9 @@ void KorvaneFileBuilder::BuildV2() {
       dir_.PutInt64(seg + 8, SegmentSamples(segment));
       cursor = seg + 16 + 8 * nch;
       for (std::size_t c = 0; c < nch; ++c) {
-        dir_.PutInt64(seg + 16 + 8 * c, static_cast<std::int64_t>(cursor));
+        dir_.PutInt64(seg + 16 + 8 * c, segment.misplacedLastTable && c + 1 == nch
+                                            ? kOutside
+                                            : static_cast<std::int64_t>(cursor));
         const std::vector<PlacedBlock>& blocks = placed.at(c);
         dir_.PutInt64(cursor, static_cast<std::int64_t>(blocks.size()));
         for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -403,7 +405,9 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
     dir_.PutInt64(seg + 8, SegmentSamples(segment));
     cursor = seg + 16 + 8 * nch;
     for (std::size_t c = 0; c < nch; ++c) {
-      dir_.PutInt64(seg + 16 + 8 * c, static_cast<std::int64_t>(cursor));
+      dir_.PutInt64(seg + 16 + 8 * c, segment.misplacedLastTable && c + 1 == nch
+                                          ? kOutside
+                                          : static_cast<std::int64_t>(cursor));
       const std::vector<PlacedBlock>& blocks = placed.at(c);
       dir_.PutInt64(cursor, static_cast<std::int64_t>(blocks.size()));
       for (std::size_t b = 0; b < blocks.size(); ++b) {

@@ -32,6 +32,8 @@ struct KorvaneBuildSegment {
   std::int64_t shortenBlocks = 0;
   // Damage (layouts 2 to 5): the segment table points outside the directory for this segment.
   bool misplaced = false;
+  // Damage (layouts 2 to 5): the last channel's block table lies outside the directory.
+  bool misplacedLastTable = false;
   // For a segment too long to hold (raw left empty): this many samples of every channel, whose
   // raw values fill(channel, first sample, values) gives a block at a time as it is laid out.
   std::int64_t samples = 0;

@@ -123,6 +123,25 @@ TEST_CASE("a block larger than the declared buffer is a failed read") {
   }
 }
 
+TEST_CASE("a segment whose block table lies outside the directory fails each time it is selected") {
+  KorvaneRecording recording = KorvaneExampleRecording();
+  recording.series[0].sweeps[0].segments[1].misplacedLastTable = true;
+  for (const int layout : {2, 4, 5}) {
+    CAPTURE(layout);
+    OpenedKorvane file(recording, layout);
+    REQUIRE(file.OpenStatus() == kKorvaneOk);
+    KorvaneHandle* h = *file;
+    REQUIRE(KorvaneSelectSeriesSweep(h, 0, 0) == kKorvaneOk);
+    double value = 0;
+    for (int round = 0; round < 2; ++round) {
+      CHECK(KorvaneSelectSegment(h, 1) == kKorvaneReadError);
+      CHECK(h->reader->LastError() == kErrorFileCorrupt);
+      REQUIRE(KorvaneSelectSegment(h, 0) == kKorvaneOk);
+      CHECK(KorvaneReadData(h, 1, 0, 1, &value) == kKorvaneOk);
+    }
+  }
+}
+
 TEST_CASE("a first block of no samples is a failed read, not a division by zero") {
   std::vector<std::uint8_t> bytes = BuildKorvaneFile(KorvaneExampleRecording(), 1);
   const HeaderPlaces& p = kPlaces[0];

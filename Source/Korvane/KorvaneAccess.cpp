@@ -409,16 +409,37 @@ KorvaneStatus KorvaneGetSweepLength(KorvaneHandle* handle, std::int64_t* samples
                  [&](KorvaneReader& r) -> KorvaneStatus { return r.GetSweepLength(samples); });
 }
 
+// The seconds from the start of the selected series to a sweep's file time.
+static KorvaneStatus SecondsIntoSeries(KorvaneReader& r, std::uint64_t sweep, double* seconds) {
+  std::uint64_t base = 0;
+  KorvaneStatus status = r.GetSeriesTime(&base);
+  // A series without a time of its own starts when the file was created.
+  if (status == kKorvaneOk && base == 0) status = r.GetCreationTime(&base);
+  if (status == kKorvaneOk) StoreResult(seconds, SecondsBetween(base, sweep));
+  return status;
+}
+
 KorvaneStatus KorvaneGetSweepTime(KorvaneHandle* handle, double* seconds) {
   return Forward(handle, [&](KorvaneReader& r) -> KorvaneStatus {
     std::uint64_t sweep = 0;
-    std::uint64_t base = 0;
-    KorvaneStatus status = r.GetSweepTime(&sweep);
-    if (status == kKorvaneOk) status = r.GetSeriesTime(&base);
-    // A series without a time of its own starts when the file was created.
-    if (status == kKorvaneOk && base == 0) status = r.GetCreationTime(&base);
-    if (status == kKorvaneOk) StoreResult(seconds, SecondsBetween(base, sweep));
-    return status;
+    const KorvaneStatus status = r.GetSweepTime(&sweep);
+    return status != kKorvaneOk ? status : SecondsIntoSeries(r, sweep, seconds);
+  });
+}
+
+KorvaneStatus KorvaneDescribeSweep(KorvaneHandle* handle, int sweep, double* seconds,
+                                   std::int64_t* samples, wchar_t* name, int nameLength,
+                                   wchar_t* text, int textLength) {
+  return Forward(handle, [&](KorvaneReader& r) -> KorvaneStatus {
+    KorvaneSweepLine line;
+    KorvaneStatus status = r.DescribeSweep(sweep, &line);
+    double at = 0;
+    if (status == kKorvaneOk) status = SecondsIntoSeries(r, line.time, &at);
+    if (status != kKorvaneOk) return status;
+    StoreResult(seconds, at);
+    StoreResult(samples, line.length);
+    PutWideText(line.name, name, nameLength);
+    return PutWideText(line.text, text, textLength);
   });
 }
 

@@ -94,5 +94,11 @@ KorvaneStatus KorvaneGetSweepTime(KorvaneHandle* handle, double* seconds);
 KorvaneStatus KorvaneGetSweepSecondText(KorvaneHandle* handle, wchar_t* buffer, int length);
 KorvaneStatus KorvaneGetSweepText(KorvaneHandle* handle, wchar_t* buffer, int length);
 KorvaneStatus KorvaneSelectSweep(KorvaneHandle* handle, int sweep);
+// A sweep of the selected series as the sweep list shows it, without selecting it (selecting
+// loads its markers): what KorvaneGetSweepTime, KorvaneGetSweepLength, KorvaneGetSweepName and
+// KorvaneGetSweepText give once it is selected.
+KorvaneStatus KorvaneDescribeSweep(KorvaneHandle* handle, int sweep, double* seconds,
+                                   std::int64_t* samples, wchar_t* name, int nameLength,
+                                   wchar_t* text, int textLength);
 KorvaneStatus KorvaneSelectSweepSegment(KorvaneHandle* handle, int series, int sweep, int segment);
 KorvaneStatus KorvaneSelectSeriesSweep(KorvaneHandle* handle, int series, int sweep);

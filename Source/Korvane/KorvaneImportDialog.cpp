@@ -237,16 +237,15 @@ SystemError KorvaneDialog::FillKorvaneSweepList() {
   SendDlgItemMessageW(Dialog(), kKorvaneSweepList, LB_RESETCONTENT, 0, 0);
   std::int32_t sweeps = 0;
   KorvaneGetSweepCount(r_.handle, &sweeps);
+  // Each sweep is described, not selected: selecting one loads its markers, and the sweep
+  // that the dialog goes on with is selected after the list is made.
   for (int i = 0; i < sweeps; ++i) {
-    Selected(KorvaneSelectSweep(r_.handle, i));
     double seconds = 0;
     std::int64_t length = 0;
     wchar_t name[kSweepNameSize] = L"";
     wchar_t text[kRecordTextSize] = L"";
-    KorvaneGetSweepTime(r_.handle, &seconds);
-    KorvaneGetSweepLength(r_.handle, &length);
-    KorvaneGetSweepName(r_.handle, name, kSweepNameSize);
-    KorvaneGetSweepText(r_.handle, text, kRecordTextSize);
+    Selected(KorvaneDescribeSweep(r_.handle, i, &seconds, &length, name, kSweepNameSize, text,
+                                  kRecordTextSize));
     const std::wstring line =
         Widen(Format("%d   ", i)) + Numbers("%8.6fs", seconds) + L"   " +
         Numbers("%8.6fs", static_cast<double>(length) * r_.section.sampleInterval) + L"   " + name +

@@ -258,6 +258,23 @@ KorvaneStatus KorvaneLayoutReader::SelectSweep(int sweep) {
   }
 }
 
+KorvaneStatus KorvaneLayoutReader::DescribeSweep(int sweep, KorvaneSweepLine* line) {
+  if (const KorvaneStatus status = RequireSeries(); status != kKorvaneOk) return status;
+  try {
+    KorvaneSweep found;
+    if (const KorvaneStatus status = LocateSweep(sweep, &found); status != kKorvaneOk) {
+      return status;
+    }
+    *line = {.time = found.time,
+             .length = found.length,
+             .name = std::move(found.name),
+             .text = std::move(found.text)};
+    return kKorvaneOk;
+  } catch (const std::bad_alloc&) {
+    return kKorvaneOutOfMemory;
+  }
+}
+
 KorvaneStatus KorvaneLayoutReader::SelectSweepSegment(int series, int sweep, int segment) {
   if (const KorvaneStatus status = RequireOpen(); status != kKorvaneOk) return status;
   KorvaneStatus status = SelectSeriesOf(series);

@@ -153,6 +153,7 @@ class KorvaneLayoutReader : public KorvaneReader {
   KorvaneStatus SelectSweep(int sweep) override;
   KorvaneStatus SelectSweepSegment(int series, int sweep, int segment) override;
   KorvaneStatus SelectSeriesSweep(int series, int sweep) override;
+  KorvaneStatus DescribeSweep(int sweep, KorvaneSweepLine* line) override;
 
  protected:
   explicit KorvaneLayoutReader(const KorvaneLayout& layout) : layout_(layout) {}

@@ -14,6 +14,14 @@
 #include "Common/SystemTypes.h"
 #include "Korvane/KorvaneStatus.h"
 
+// What a list of sweeps shows of one: its time (a file time), length in samples, name and text.
+struct KorvaneSweepLine {
+  std::uint64_t time = 0;
+  std::int64_t length = 0;
+  std::wstring name;
+  std::wstring text;
+};
+
 class KorvaneReader {
  public:
   KorvaneReader() = default;
@@ -98,6 +106,9 @@ class KorvaneReader {
   virtual KorvaneStatus SelectSweep(int sweep) = 0;
   virtual KorvaneStatus SelectSweepSegment(int series, int sweep, int segment) = 0;
   virtual KorvaneStatus SelectSeriesSweep(int series, int sweep) = 0;
+  // A sweep of the selected series as a list of every sweep shows it, without selecting it:
+  // selecting loads the sweep's markers, which such a list has no use for.
+  virtual KorvaneStatus DescribeSweep(int sweep, KorvaneSweepLine* line) = 0;
 
   // The system error code of the last failed seek or read (status 2).
   SystemError LastError() const { return lastError_; }

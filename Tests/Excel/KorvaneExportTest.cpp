@@ -201,14 +201,19 @@ TEST_CASE("changing series and sweep refills the lists") {
   REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
   CHECK(sheet.CellCount() == 0);
 
-  CHECK(start.sweeps.size() == 2);
+  // Sweep times count from the series' start, or from the file's creation in a series
+  // without a time of its own.
+  CHECK(start.sweeps ==
+        std::vector<std::wstring>{L"0   1.000000s   0.042000s   first sweep   sweep text",
+                                  L"1   4.000000s   0.003000s   second sweep   "});
   CHECK(start.segments ==
         std::vector<std::wstring>{L"0   0.000000s   250", L"1   0.025000s   170"});
   REQUIRE(start.markers.size() == 5);
   CHECK(start.markers[0] == L"Event   0.001s   1.0000 s");
   CHECK(start.markers[1] == L"Stim   ten   0.001s   750.0000 mV");
   CHECK(start.markers[4] == L"Trace   0.004s   -2.5000 pA");
-  CHECK(otherSeries.sweeps.size() == 1);
+  CHECK(otherSeries.sweeps ==
+        std::vector<std::wstring>{L"0   9.000000s   0.004000s   other series sweep   "});
   CHECK(otherSeries.segments == std::vector<std::wstring>{L"0   0.000000s   40"});
   CHECK(otherSeries.markers.empty());
   CHECK(secondSweep.sweeps.size() == 2);

@@ -129,6 +129,7 @@ void KorvaneLayoutReader::Close() {
   CloseExtras();
   directory_ = {};
   checkedSegments_ = {};
+  cursor_ = {};
   blockBuffer_ = {};
   channels_ = {};
   sweep_.reset();
@@ -448,6 +449,7 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
   int block = 0;
   std::int64_t position = first;
   std::int64_t length = 0;
+  KorvaneBlockTable table;
   if (layout_.fixedBlocks) {
     status = GetBlockLength(channel, 0, &length);
     if (status != kKorvaneOk) return status;
@@ -456,9 +458,15 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
     block = static_cast<int>(position / length);
     position -= std::int64_t{block} * length;
   } else {
-    KorvaneBlockTable table;
     status = BlockTableOf(channel, &table);
     if (status != kKorvaneOk) return status;
+    // Blocks of their own lengths are walked to; a read that starts at or after the block where
+    // the last read of the same table ended walks on from there, so that a trace read piece by
+    // piece walks its blocks once.
+    if (cursor_.table == table.entries && cursor_.start <= first) {
+      block = cursor_.block;
+      position = first - cursor_.start;
+    }
     while (block < table.count) {
       if (GetBlockLength(channel, block, &length) != kKorvaneOk) break;
       if (length < 0) return Corrupt();
@@ -468,6 +476,7 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
     }
   }
 
+  std::int64_t blockStart = first - position;
   std::int64_t left = count;
   while (left >= 1) {
     length = 0;
@@ -481,9 +490,12 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
     if (position + n > length) n = length - position;
     status = DecodeBlock(channel, block, position, n, values);
     if (status != kKorvaneOk) return status;
+    if (!layout_.fixedBlocks)
+      cursor_ = {.table = table.entries, .block = block, .start = blockStart};
     values += n;
     left -= n;
     position = 0;
+    blockStart += length;
     ++block;
   }
   return kKorvaneOk;

@@ -229,6 +229,14 @@ class KorvaneLayoutReader : public KorvaneReader {
   bool opened_ = false;
   std::int64_t fileSize_ = 0;
   std::vector<std::uint8_t> directory_;
+  // Where the last read of blocks of their own lengths ended: the block table read, a block of
+  // it and the sample of the segment that the block starts with (no table is at 0).
+  struct BlockCursor {
+    std::uint64_t table = 0;
+    int block = 0;
+    std::int64_t start = 0;
+  };
+  BlockCursor cursor_;
   // The segment records whose block tables were all found inside the directory.
   std::unordered_set<std::uint64_t> checkedSegments_;
   std::vector<std::uint8_t> blockBuffer_;

@@ -299,6 +299,38 @@ TEST_CASE("segments are the same whatever order they are selected in") {
   }
 }
 
+TEST_CASE("a trace read piece by piece is the trace read whole") {
+  // Blocks of their own lengths, empty ones among them, read forwards and backwards in pieces
+  // that start and end anywhere.
+  KorvaneRecording recording = KorvaneExampleRecording();
+  KorvaneBuildSegment& segment = recording.series[0].sweeps[0].segments[0];
+  segment.blocks = {1, 0, 5, 0, 0, 64, 3, 100, 0, 77};
+  for (const int layout : {4, 5}) {
+    CAPTURE(layout);
+    OpenedKorvane file(recording, layout);
+    REQUIRE(file.OpenStatus() == kKorvaneOk);
+    KorvaneHandle* h = *file;
+    REQUIRE(KorvaneSelectSweepSegment(h, 0, 0, 0) == kKorvaneOk);
+    std::vector<double> whole(250);
+    REQUIRE(KorvaneReadData(h, 0, 0, 250, whole.data()) == kKorvaneOk);
+    for (const int piece : {1, 7, 64}) {
+      CAPTURE(piece);
+      std::vector<double> forwards(250);
+      std::vector<double> backwards(250);
+      for (int first = 0; first < 250; first += piece) {
+        const int n = std::min(piece, 250 - first);
+        REQUIRE(KorvaneReadData(h, 0, first, n, &forwards[static_cast<std::size_t>(first)]) ==
+                kKorvaneOk);
+        const int back = 250 - first - n;
+        REQUIRE(KorvaneReadData(h, 0, back, n, &backwards[static_cast<std::size_t>(back)]) ==
+                kKorvaneOk);
+      }
+      CHECK(forwards == whole);
+      CHECK(backwards == whole);
+    }
+  }
+}
+
 // The large benchmark recordings are written in pieces, with samples made as they are needed:
 // that file must be the one built in memory.
 TEST_CASE("a recording written in pieces is the file built in memory, in every layout") {

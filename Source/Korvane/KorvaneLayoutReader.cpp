@@ -130,6 +130,7 @@ void KorvaneLayoutReader::Close() {
   directory_ = {};
   checkedSegments_ = {};
   cursor_ = {};
+  buffered_ = {};
   blockBuffer_ = {};
   channels_ = {};
   sweep_.reset();
@@ -375,7 +376,8 @@ KorvaneStatus KorvaneLayoutReader::GetBlockSize(std::int64_t* samples) {
   return kKorvaneOk;
 }
 
-KorvaneStatus KorvaneLayoutReader::BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry) {
+KorvaneStatus KorvaneLayoutReader::BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry,
+                                                std::uint64_t* place) {
   KorvaneStatus status = RequireSegment();
   if (status == kKorvaneOk) status = RequireChannel(channel);
   KorvaneBlockTable table;
@@ -385,6 +387,7 @@ KorvaneStatus KorvaneLayoutReader::BlockEntryOf(int channel, int block, KorvaneB
   const std::uint64_t at =
       table.entries + static_cast<std::uint64_t>(block) * layout_.blockEntrySize;
   *entry = ParseBlockEntry(Directory().Sub(at, layout_.blockEntrySize));
+  if (place != nullptr) *place = at;
   return kKorvaneOk;
 }
 
@@ -412,7 +415,9 @@ KorvaneStatus KorvaneLayoutReader::GetBlockLength(int channel, int block, std::i
 KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int64_t first,
                                                std::int64_t count, double* values) {
   KorvaneBlockEntry entry;
-  if (const KorvaneStatus status = BlockEntryOf(channel, block, &entry); status != kKorvaneOk) {
+  std::uint64_t entryPlace = 0;
+  if (const KorvaneStatus status = BlockEntryOf(channel, block, &entry, &entryPlace);
+      status != kKorvaneOk) {
     return status;
   }
   std::int64_t length = 0;
@@ -426,14 +431,27 @@ KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int6
       entry.byteSize > info_.blockBufferSize) {
     return Corrupt();
   }
-  if (const KorvaneStatus status = ReadIntoBuffer(entry.position, entry.byteSize, &blockBuffer_);
-      status != kKorvaneOk) {
-    return status;
+  // A block read in pieces is read from the file once, and each piece is decoded on from
+  // where the one before it stopped.
+  KorvaneCodePlace place;
+  if (buffered_.entry == entryPlace && buffered_.place.samples <= first) {
+    place = buffered_.place;
+  } else if (buffered_.entry != entryPlace) {
+    buffered_ = {};
+    if (const KorvaneStatus status = ReadIntoBuffer(entry.position, entry.byteSize, &blockBuffer_);
+        status != kKorvaneOk) {
+      return status;
+    }
   }
   const ByteView codes = ByteView(blockBuffer_.data(), static_cast<std::size_t>(entry.byteSize))
                              .Sub(layout_.blockHead, static_cast<std::uint64_t>(entry.byteSize));
   const KorvaneLinear linear = KorvaneLinearOf(ScalingOf(channel));
-  if (!KorvaneDecodeCodes(codes, layout_.escape, first, count, linear, values)) return Corrupt();
+  if (!KorvaneDecodeCodes(codes, layout_.escape, &place, first - place.samples, count, linear,
+                          values)) {
+    buffered_ = {};
+    return Corrupt();
+  }
+  buffered_ = {.entry = entryPlace, .place = place};
   return kKorvaneOk;
 }
 
@@ -490,8 +508,9 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
     if (position + n > length) n = length - position;
     status = DecodeBlock(channel, block, position, n, values);
     if (status != kKorvaneOk) return status;
-    if (!layout_.fixedBlocks)
+    if (!layout_.fixedBlocks) {
       cursor_ = {.table = table.entries, .block = block, .start = blockStart};
+    }
     values += n;
     left -= n;
     position = 0;

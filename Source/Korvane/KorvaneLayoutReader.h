@@ -222,7 +222,9 @@ class KorvaneLayoutReader : public KorvaneReader {
 
  private:
   KorvaneStatus OpenFile(FileHandle file);
-  KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry);
+  // The entry of a block, and where it stands in the directory.
+  KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry,
+                             std::uint64_t* place = nullptr);
   KorvaneStatus DecodeBlock(int channel, int block, std::int64_t first, std::int64_t count,
                             double* values);
 
@@ -240,4 +242,11 @@ class KorvaneLayoutReader : public KorvaneReader {
   // The segment records whose block tables were all found inside the directory.
   std::unordered_set<std::uint64_t> checkedSegments_;
   std::vector<std::uint8_t> blockBuffer_;
+  // The block whose bytes the buffer holds, by its entry's place in the directory (no entry is
+  // at 0), and how far its codes were decoded.
+  struct BufferedBlock {
+    std::uint64_t entry = 0;
+    KorvaneCodePlace place;
+  };
+  BufferedBlock buffered_;
 };

@@ -9,16 +9,17 @@ KorvaneLinear KorvaneLinearOf(const KorvaneScaling& s) {
   return {gain, -static_cast<double>(s.adcMinimum) * gain + s.minimum / s.gain};
 }
 
-bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, std::int64_t skip, std::int64_t count,
-                        KorvaneLinear linear, double* values) {
+bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, KorvaneCodePlace* place,
+                        std::int64_t skip, std::int64_t count, KorvaneLinear linear,
+                        double* values) {
   static constexpr std::uint8_t kEscapeCode = 0x80;
   // The longest code: the escape and its 16-bit number.
   static constexpr std::size_t kLongestCode = 3;
   const std::uint8_t* bytes = codes.Data();
   const std::size_t size = codes.Size();
   // The running value is a 32-bit integer; it wraps rather than overflows.
-  std::uint32_t running = 0;
-  std::size_t at = 0;
+  std::uint32_t running = place->running;
+  std::size_t at = place->at;
   const std::int64_t total = skip + count;
   const auto step = [&] {
     if (bytes[at] != kEscapeCode) {
@@ -56,5 +57,6 @@ bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, std::int64_t skip,
           static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;
     }
   }
+  *place = {.samples = place->samples + total, .at = at, .running = running};
   return true;
 }

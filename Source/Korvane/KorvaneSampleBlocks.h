@@ -4,6 +4,7 @@
 // that the older layouts add to the running value and the newer ones take as the new value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Common/ByteView.h"
@@ -27,7 +28,23 @@ struct KorvaneLinear {
 };
 KorvaneLinear KorvaneLinearOf(const KorvaneScaling& scaling);
 
-// Decodes the codes of one block (the bytes after its head): skips `skip` samples, then stores
-// `count` scaled samples. False when the bytes end before the codes do.
-bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, std::int64_t skip, std::int64_t count,
-                        KorvaneLinear linear, double* values);
+// How far the codes of a block have been decoded: the samples taken, the bytes they took and
+// the running value after them. A decode may go on from where another one stopped.
+struct KorvaneCodePlace {
+  std::int64_t samples = 0;
+  std::size_t at = 0;
+  std::uint32_t running = 0;
+};
+
+// Decodes the codes of one block (the bytes after its head) from a place in them: skips `skip`
+// samples, then stores `count` scaled samples, and moves the place past them. False when the
+// bytes end before the codes do.
+bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, KorvaneCodePlace* place,
+                        std::int64_t skip, std::int64_t count, KorvaneLinear linear,
+                        double* values);
+// The same from the block's first code.
+inline bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, std::int64_t skip,
+                               std::int64_t count, KorvaneLinear linear, double* values) {
+  KorvaneCodePlace place;
+  return KorvaneDecodeCodes(codes, escape, &place, skip, count, linear, values);
+}

@@ -86,6 +86,22 @@ TEST_CASE("a long block decodes alike from its start and from any sample within 
                                  identity, part.data()));
       CHECK(std::equal(part.begin(), part.end(), expected.begin() + skip));
     }
+    // Decoding on from where the last decode stopped, over gaps and in pieces of any size.
+    KorvaneCodePlace place;
+    std::vector<double> pieces(1000, -1);
+    std::int64_t next = 0;
+    for (const auto& [skip, count] :
+         {std::pair{0, 1}, {0, 96}, {3, 1}, {0, 400}, {99, 1}, {0, 399}}) {
+      REQUIRE(KorvaneDecodeCodes(ByteView(bytes.data(), bytes.size()), escape, &place, skip, count,
+                                 identity, &pieces[std::size_t(next + skip)]));
+      next += skip + count;
+      CHECK(place.samples == next);
+    }
+    REQUIRE(next == 1000);
+    for (std::size_t i = 0; i < 1000; ++i) {
+      if (pieces[i] != -1) REQUIRE(pieces[i] == expected[i]);
+    }
+    CHECK(pieces[999] == expected[999]);
     // Cut inside the last escape, or before it, the codes are refused.
     for (const std::size_t cut : {bytes.size() - 1, bytes.size() - 3}) {
       CHECK_FALSE(KorvaneDecodeCodes(ByteView(bytes.data(), cut), escape, 0, 1000, identity,
@@ -301,11 +317,12 @@ TEST_CASE("segments are the same whatever order they are selected in") {
 
 TEST_CASE("a trace read piece by piece is the trace read whole") {
   // Blocks of their own lengths, empty ones among them, read forwards and backwards in pieces
-  // that start and end anywhere.
+  // that start and end anywhere: a piece that goes on from the last one gives what a read from
+  // the start gives.
   KorvaneRecording recording = KorvaneExampleRecording();
   KorvaneBuildSegment& segment = recording.series[0].sweeps[0].segments[0];
-  segment.blocks = {1, 0, 5, 0, 0, 64, 3, 100, 0, 77};
-  for (const int layout : {4, 5}) {
+  segment.blocks = {1, 0, 5, 0, 0, 64, 3, 100, 0, 77};  // the older layouts keep blocks of 100
+  for (const int layout : kLayouts) {
     CAPTURE(layout);
     OpenedKorvane file(recording, layout);
     REQUIRE(file.OpenStatus() == kKorvaneOk);

@@ -331,7 +331,8 @@ KorvaneStatus KorvaneLayoutReader::LocateTabledSegment(std::uint64_t segmentTabl
   if (!directory.Has(record, 16) || !DirectoryHolds(record + 16, channels, 8)) return Corrupt();
   // Every channel's block table must lie inside the directory before the segment is selected.
   // Many segments may share a record: each record is looked over once.
-  if (!checkedSegments_.contains(record)) {
+  if (checkedSegments_.empty()) checkedSegments_.resize(directory_.size());
+  if (!checkedSegments_[static_cast<std::size_t>(record)]) {
     for (std::int64_t c = 0; c < channels; ++c) {
       const std::uint64_t at = directory.UInt64(record + 16 + 8 * static_cast<std::uint64_t>(c));
       if (!directory.Has(at, 8) ||
@@ -339,7 +340,7 @@ KorvaneStatus KorvaneLayoutReader::LocateTabledSegment(std::uint64_t segmentTabl
         return Corrupt();
       }
     }
-    checkedSegments_.insert(record);
+    checkedSegments_[static_cast<std::size_t>(record)] = true;
   }
   out->start = directory.Int64(record);
   out->samples = directory.Int64(record + 8);

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Korvane/KorvaneReader.h"
@@ -239,8 +238,9 @@ class KorvaneLayoutReader : public KorvaneReader {
     std::int64_t start = 0;
   };
   BlockCursor cursor_;
-  // The segment records whose block tables were all found inside the directory.
-  std::unordered_set<std::uint64_t> checkedSegments_;
+  // Marks the places of the segment records whose block tables were all found inside the
+  // directory, one mark a byte of it once a segment was selected.
+  std::vector<bool> checkedSegments_;
   std::vector<std::uint8_t> blockBuffer_;
   // The block whose bytes the buffer holds, by its entry's place in the directory (no entry is
   // at 0), and how far its codes were decoded.

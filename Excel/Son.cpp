@@ -199,8 +199,10 @@ class SONRoad : public ImportRoad {
  private:
   std::span<wchar_t> PathBuffer() override { return path_; }
   int Open(const wchar_t* path) override {
+    // The filing library takes 8-bit paths. One that the code page holds only with look-alikes
+    // (a fullwidth backslash for a backslash), or that it cuts, names another file or none.
     char narrow[kPathSize];
-    WideToAnsi(path, narrow, kPathSize);
+    if (!WideToAnsiExact(path, narrow, kPathSize)) return reader_.RefusePath();
     return reader_.Open(narrow);
   }
   std::wstring StatusText(int status) override {

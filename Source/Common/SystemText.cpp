@@ -1,5 +1,6 @@
 #include "Common/SystemText.h"
 
+#include <array>
 #include <cwchar>
 #include <string>
 
@@ -68,6 +69,24 @@ void WideToAnsi(const wchar_t* source, char* buffer, int size) {
     }
   }
   buffer[size - 1] = 0;
+}
+
+bool WideToAnsiExact(const wchar_t* source, char* buffer, int size) {
+  if (!AssertThat(size > 0, "size > 0")) return false;
+  buffer[0] = 0;
+  if (size > kExactConversionLimit) return false;
+  // The way back goes through room on the stack, so that a conversion never fails for want of
+  // memory.
+  std::array<wchar_t, kExactConversionLimit + 1> back;
+  BOOL defaulted = FALSE;
+  const int written = WideCharToMultiByte(CP_ACP, 0, source, -1, buffer, size, nullptr, &defaulted);
+  // A look-alike comes without the default character: only the way back tells it apart.
+  const bool exact =
+      written > 0 && !defaulted &&
+      MultiByteToWideChar(CP_ACP, 0, buffer, -1, back.data(), static_cast<int>(back.size())) != 0 &&
+      std::wcscmp(back.data(), source) == 0;
+  if (!exact) buffer[0] = 0;
+  return exact;
 }
 
 void FileTimeToText(std::uint32_t lowDateTime, std::uint32_t highDateTime, wchar_t* buffer,

@@ -17,6 +17,12 @@ int SystemErrorText(SystemError code, wchar_t* buffer, int size);
 // Conversions in the active ANSI code page; the output is always terminated and cut to size.
 void AnsiToWide(const char* source, wchar_t* buffer, int size);
 void WideToAnsi(const wchar_t* source, char* buffer, int size);
+// The same conversion where only an exact one will do, as for a path: false, with an empty
+// buffer, when a character has no exact form in the code page (the system would put a
+// look-alike or the default character in its place) or the text does not fit. Buffers of up
+// to kExactConversionLimit bytes, which a path's are.
+inline constexpr int kExactConversionLimit = 1024;
+bool WideToAnsiExact(const wchar_t* source, char* buffer, int size);
 
 // Date, a blank and time of a file time, in the user's default locale, without conversion
 // from universal time.

@@ -126,6 +126,12 @@ int SONReader::Open(const char* path) {
   return BuildChannelTables();
 }
 
+int SONReader::RefusePath() {
+  if (IsOpen()) return kSonReaderAlreadyOpen;
+  handle_ = kSonReadOnly;
+  return LibraryError(kSonReadOnly);
+}
+
 int SONReader::Close() {
   lastCode_ = 0;
   if (IsOpen()) {

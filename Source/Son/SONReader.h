@@ -46,6 +46,9 @@ class SONReader {
   SONReader& operator=(const SONReader&) = delete;
 
   int Open(const char* path);
+  // An open refused before the library is asked, for a path that cannot be given to it in
+  // 8-bit text: the status and text of a file that it cannot open read-only.
+  int RefusePath();
   int Close();
   int GetStatusText(int status, wchar_t* buffer, int length) const;
   static int GetLibraryStatusText(int code, wchar_t* buffer, int length);

@@ -88,3 +88,17 @@ TEST_CASE("conversions keep the last element terminated") {
   WideToAnsi(L"ab", narrow, 4);
   CHECK(std::string(narrow) == "ab");
 }
+
+TEST_CASE("an exact conversion refuses a text that the buffer or the code page cannot hold") {
+  char narrow[4] = "xx";
+  CHECK(WideToAnsiExact(L"abc", narrow, 4));
+  CHECK(std::string(narrow) == "abc");
+  CHECK_FALSE(WideToAnsiExact(L"abcd", narrow, 4));
+  CHECK(narrow[0] == 0);
+  // A fullwidth backslash, which the Western code page of the tests holds only as a look-alike.
+  CHECK_FALSE(
+      WideToAnsiExact(L"a\xFF3C"
+                      L"b",
+                      narrow, 4));
+  CHECK(narrow[0] == 0);
+}

@@ -318,6 +318,45 @@ import.driver.Click(IDOK);
     CHECK(import.sheet.CellCount() == 0);
   }
 
+  TEST_CASE("a path that the code page holds only with a look-alike opens no other file") {
+    // Beside the folder q with its recording r.smr lies a file whose name has a fullwidth
+    // backslash where q\r.smr has the backslash. Both are made by their wide names.
+    const TempFile place(".dir");
+    const std::wstring folder = place.Path();
+    const std::wstring recording = folder + L"\\q\\r.smr";
+    const std::wstring lookAlike = folder + L"\\q\xFF3Cr.smr";
+    auto make = [](const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD written = 0;
+      const bool made =
+          file != INVALID_HANDLE_VALUE &&
+          WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+          written == bytes.size();
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      return made;
+    };
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\q").c_str(), nullptr);
+    REQUIRE(make(recording, EveryKindFile()));
+    REQUIRE(make(lookAlike, {1, 2, 3}));
+    Import import;
+    import.driver.OpenFile(lookAlike).AnswerMessageBox();
+    import.Run();
+    CHECK(import.status == 1);
+    REQUIRE(import.driver.MessageBoxes().size() == 1);
+    CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Read only.");
+    CHECK(import.sheet.CellCount() == 0);
+    // The file dialog leaves the process in the folder it chose.
+    SetCurrentDirectoryW(current);
+    DeleteFileW(recording.c_str());
+    DeleteFileW(lookAlike.c_str());
+    RemoveDirectoryW((folder + L"\\q").c_str());
+    RemoveDirectoryW(folder.c_str());
+  }
+
   TEST_CASE("a cancelled import writes nothing") {
     TempFile file(".smr", EveryKindFile());
     Import import;

@@ -153,6 +153,19 @@ void WideToAnsi(const wchar_t* source, char* buffer, int size) {
   AnsiCopy(buffer, Narrow(source).c_str(), size);
 }
 
+// The stand-in's code page holds the first 256 characters, each as its low byte.
+bool WideToAnsiExact(const wchar_t* source, char* buffer, int size) {
+  if (!AssertThat(size > 0, "size > 0")) return false;
+  buffer[0] = 0;
+  const std::wstring_view text(source);
+  if (text.size() >= static_cast<std::size_t>(size)) return false;
+  for (const wchar_t c : text) {
+    if (static_cast<std::uint32_t>(c) > 0xFF) return false;
+  }
+  AnsiCopy(buffer, Narrow(text).c_str(), size);
+  return true;
+}
+
 void FileTimeToText(std::uint32_t lowDateTime, std::uint32_t highDateTime, wchar_t* buffer,
                     int size) {
   // Whole seconds since 1601 as a plain number: the native build has no locale of Windows.

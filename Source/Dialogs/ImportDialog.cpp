@@ -169,8 +169,8 @@ std::int64_t ImportDialog::MeasureLongest() {
 void ImportDialog::UpdateLongestSweep() {
   section_.longest = MeasureLongest();
   if (section_.longest == 0) section_.enabled = 0;
-  markers_ = MarkersOfSection(section_.enabled != 0, section_.start, section_.end, section_.longest,
-                              section_.sampleInterval, preview_.LastX(), preview_.LastX());
+  markers_ = MarkersOfSection(section_.enabled != 0, section_.start, section_.end, PreviewSpan(),
+                              preview_.LastX(), preview_.LastX());
   UpdateSectionText();
 }
 
@@ -224,8 +224,8 @@ void ImportDialog::RunSectionDialog() {
   section_.end = request.end;
   section_.enabled = request.enabled;
   const int lastX = preview_.LastX();
-  markers_ = MarkersOfSection(section_.enabled != 0, section_.start, section_.end, section_.longest,
-                              section_.sampleInterval, lastX, lastX - 1);
+  markers_ = MarkersOfSection(section_.enabled != 0, section_.start, section_.end, PreviewSpan(),
+                              lastX, lastX - 1);
   PaintPreview();
   UpdateSectionText();
 }
@@ -255,8 +255,7 @@ void ImportDialog::DragMarker(LPARAM point) {
   const int lastX = preview_.LastX();
   if (grabbed_ == MarkerGrab::kLeft) markers_.left = DragLeft(markers_, at.x);
   if (grabbed_ == MarkerGrab::kRight) markers_.right = DragRight(markers_, at.x, lastX);
-  const Section section =
-      SectionOfMarkers(markers_, lastX, section_.longest, section_.sampleInterval);
+  const Section section = SectionOfMarkers(markers_, lastX, PreviewSpan());
   section_.enabled = section.enabled;
   section_.start = section.start;
   section_.end = section.end;

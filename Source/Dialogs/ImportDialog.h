@@ -20,6 +20,7 @@
 #include "Dialogs/DialogLists.h"
 #include "Dialogs/Help.h"
 #include "Dialogs/Preview.h"
+#include "Dialogs/PreviewGeometry.h"
 #include "Dialogs/RememberedSettings.h"
 
 // What the user chose of the time axis, and what follows from it; it lives in the format's
@@ -84,6 +85,9 @@ class ImportDialog : public PreviewSource {
   virtual INT_PTR OnCommand(int /*controlId*/, int /*notification*/) { return FALSE; }
   // The longest selected trace in samples; by default the longest sweep of the first channel.
   virtual std::int64_t MeasureLongest();
+  // The seconds that the preview's width spans, which place the markers: by default those of
+  // the longest trace.
+  virtual double PreviewSpan() { return SpanOfTrace(section_.longest, section_.sampleInterval); }
   // Whether the markers are drawn: by default while a sweep is selected.
   virtual bool ShowsMarkers() { return PreviewSweepCount() > 0; }
 

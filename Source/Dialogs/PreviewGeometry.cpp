@@ -138,14 +138,16 @@ int DragRight(const MarkerPositions& markers, int x, int lastX) {
   return markers.left + 1;
 }
 
-double SecondsPerPixel(std::int64_t longest, double interval, int lastX) {
-  return (static_cast<double>(longest - 1) * interval) / (lastX - 1);
+double SpanOfTrace(std::int64_t longest, double interval) {
+  return static_cast<double>(longest - 1) * interval;
 }
 
-MarkerPositions MarkersOfSection(bool enabled, double start, double end, std::int64_t longest,
-                                 double interval, int lastX, int leftLimit) {
-  if (longest == 0 || !enabled) return {0, lastX};
-  const double perPixel = SecondsPerPixel(longest, interval, lastX);
+double SecondsPerPixel(double span, int lastX) { return span / (lastX - 1); }
+
+MarkerPositions MarkersOfSection(bool enabled, double start, double end, double span, int lastX,
+                                 int leftLimit) {
+  if (!enabled || !(span > 0.0)) return {0, lastX};
+  const double perPixel = SecondsPerPixel(span, lastX);
   std::int64_t left = TruncateToInt64(start / perPixel);
   std::int64_t right = CeilToInt64(end / perPixel) + 1;
   if (left > leftLimit) left = leftLimit;
@@ -153,12 +155,9 @@ MarkerPositions MarkersOfSection(bool enabled, double start, double end, std::in
   return {static_cast<int>(left), static_cast<int>(right)};
 }
 
-Section SectionOfMarkers(const MarkerPositions& markers, int lastX, std::int64_t longest,
-                         double interval) {
-  const double perPixel = SecondsPerPixel(longest, interval, lastX);
-  if (markers.left == 0 && markers.right == lastX) {
-    return {false, 0.0, static_cast<double>(longest - 1) * interval};
-  }
+Section SectionOfMarkers(const MarkerPositions& markers, int lastX, double span) {
+  const double perPixel = SecondsPerPixel(span, lastX);
+  if (markers.left == 0 && markers.right == lastX) return {false, 0.0, span};
   return {true, markers.left * perPixel, (markers.right - 1) * perPixel};
 }
 

@@ -105,21 +105,24 @@ bool InsidePreview(int x, int y, int width, int height);
 int DragLeft(const MarkerPositions& markers, int x);
 int DragRight(const MarkerPositions& markers, int x, int lastX);
 
-// Seconds that one pixel of the preview spans.
-double SecondsPerPixel(std::int64_t longest, double interval, int lastX);
-// The markers of a section: the full width without a section or without samples. The left
-// marker stays within leftLimit, the right one within the last x.
-MarkerPositions MarkersOfSection(bool enabled, double start, double end, std::int64_t longest,
-                                 double interval, int lastX, int leftLimit);
+// The seconds from the preview's left edge to its right when its longest trace spans it.
+double SpanOfTrace(std::int64_t longest, double interval);
+// Seconds that one pixel spans of a preview whose width spans the given seconds.
+double SecondsPerPixel(double span, int lastX);
+// The markers of a section over a preview of the given span: the full width without a section
+// or without a span (no samples, or one). The left marker stays within leftLimit, the right one
+// within the last x.
+MarkerPositions MarkersOfSection(bool enabled, double start, double end, double span, int lastX,
+                                 int leftLimit);
 
 struct Section {
   bool enabled;
   double start;
   double end;
 };
-// The section that the markers stand for; markers at both ends mean no section.
-Section SectionOfMarkers(const MarkerPositions& markers, int lastX, std::int64_t longest,
-                         double interval);
+// The section that the markers stand for over a preview of the given span; markers at both
+// ends mean no section, which ends with the span.
+Section SectionOfMarkers(const MarkerPositions& markers, int lastX, double span);
 
 // The samples that a section covers in traces of the longest length: all of them without one.
 struct SectionSamples {

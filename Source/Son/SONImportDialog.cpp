@@ -2,7 +2,6 @@
 // markers when it is a wave-marker channel, Time, and a section drawn over a preview of the
 // channel (its waveform, the values of a value-marker channel, or a tick for every item).
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "Common/Text.h"
@@ -87,6 +86,9 @@ class SONDialog : public ImportDialog {
   void SaveChoices() override;
   INT_PTR OnCommand(int controlId, int notification) override;
   std::int64_t MeasureLongest() override;
+  // The channel's duration: of its longest chosen segment, or up to its last item, which for a
+  // wave-marker channel need not lie a whole number of sample intervals from 0.
+  double PreviewSpan() override { return request_.duration; }
   bool ShowsMarkers() override { return true; }
   void UpdateSectionText() override;
   void DrawPreview() override;
@@ -266,9 +268,8 @@ std::int64_t SONDialog::MeasureLongest() {
   }
   Reader().GetChannelMaxTime(request_.channel, &request_.duration);
   Reader().GetEventCount(request_.channel, &request_.total);
-  if (request_.total == 0 || !(interval > 0.0)) return 0;
-  // The markers and the section follow the time axis in ticks: a length that spans the duration.
-  return TruncateToInt64(std::round(request_.duration / interval)) + 1;
+  // Any item gives the section its time axis, which spans the duration.
+  return request_.total;
 }
 
 void SONDialog::UpdateSectionText() {
@@ -426,8 +427,8 @@ void SONDialog::RunSectionDialog() {
   section.end = edit.end;
   section.enabled = edit.enabled;
   const int lastX = preview_.LastX();
-  markers_ = MarkersOfSection(section.enabled != 0, section.start, section.end, section.longest,
-                              section.sampleInterval, lastX, lastX - 1);
+  markers_ = MarkersOfSection(section.enabled != 0, section.start, section.end, PreviewSpan(),
+                              lastX, lastX - 1);
   PaintPreview();
   UpdateSectionText();
 }

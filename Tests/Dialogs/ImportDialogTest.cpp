@@ -206,7 +206,8 @@ TEST_CASE("dragging the markers and the Section dialog set the section") {
   CHECK(views[7].enabled);
   CHECK(views[7].start == 0.25);
   CHECK(views[7].end == 0.5);
-  CHECK(views[7].markers == MarkersOfSection(true, 0.25, 0.5, 1001, 0.001, lastX, lastX - 1));
+  CHECK(views[7].markers ==
+        MarkersOfSection(true, 0.25, 0.5, SpanOfTrace(1001, 0.001), lastX, lastX - 1));
   CHECK(views[7].text == L"Start (s): 0.250    End (s): 0.500    Samples: 251");
   CHECK(section.firstSample == 250);
   CHECK(section.sampleCount == 251);

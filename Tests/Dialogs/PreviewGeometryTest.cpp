@@ -131,21 +131,28 @@ TEST_CASE("a dragged marker keeps its side and the preview's edges") {
 TEST_CASE("markers and section follow each other") {
   // 101 samples of 1 s over a preview whose last x is 101: one second a pixel.
   const int lastX = 101;
-  CHECK(SecondsPerPixel(101, 1.0, lastX) == 1.0);
-  CHECK(MarkersOfSection(true, 20.0, 50.0, 101, 1.0, lastX, lastX) == MarkerPositions{20, 51});
-  CHECK(MarkersOfSection(false, 20.0, 50.0, 101, 1.0, lastX, lastX) == MarkerPositions{0, lastX});
-  CHECK(MarkersOfSection(true, 20.0, 50.0, 0, 1.0, lastX, lastX) == MarkerPositions{0, lastX});
+  const double span = SpanOfTrace(101, 1.0);
+  CHECK(span == 100.0);
+  CHECK(SecondsPerPixel(span, lastX) == 1.0);
+  CHECK(MarkersOfSection(true, 20.0, 50.0, span, lastX, lastX) == MarkerPositions{20, 51});
+  CHECK(MarkersOfSection(false, 20.0, 50.0, span, lastX, lastX) == MarkerPositions{0, lastX});
+  // Without samples, or with one, there is no span to place the markers on.
+  CHECK(MarkersOfSection(true, 20.0, 50.0, SpanOfTrace(0, 1.0), lastX, lastX) ==
+        MarkerPositions{0, lastX});
+  CHECK(MarkersOfSection(true, 0.0, 0.0, SpanOfTrace(1, 1.0), lastX, lastX) ==
+        MarkerPositions{0, lastX});
   // Each marker stays within the limit it is given.
-  CHECK(MarkersOfSection(true, 101.0, 101.0, 101, 1.0, lastX, lastX - 1) ==
+  CHECK(MarkersOfSection(true, 101.0, 101.0, span, lastX, lastX - 1) ==
         MarkerPositions{100, lastX});
 
-  const Section section = SectionOfMarkers({20, 51}, lastX, 101, 1.0);
+  const Section section = SectionOfMarkers({20, 51}, lastX, span);
   CHECK(section.enabled);
   CHECK(section.start == 20.0);
   CHECK(section.end == 50.0);
-  const Section whole = SectionOfMarkers({0, lastX}, lastX, 101, 1.0);
+  // At both ends the section is off and ends with the span, which need not be whole samples.
+  const Section whole = SectionOfMarkers({0, lastX}, lastX, 100.5);
   CHECK_FALSE(whole.enabled);
-  CHECK(whole.end == 100.0);
+  CHECK(whole.end == 100.5);
 }
 
 TEST_CASE("the section is stated in times and samples") {

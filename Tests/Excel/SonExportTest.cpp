@@ -25,6 +25,7 @@ enum : int {
   kSegments = 5,
   kTime = 6,
   kWaveform = 7,
+  kPreview = 8,
   kSectionLine = 10,
   kSectionButton = 11,
   kMarker = 12,
@@ -167,6 +168,24 @@ TEST_CASE("a segment that ends right before the section's first sample gets no c
   CHECK(import.At(0, 0) == doctest::Approx(300e-6));
   CHECK(import.At(0, 1) == doctest::Approx(3.5));
   CHECK(import.At(0, 2) == doctest::Approx(23.5));
+}
+
+TEST_CASE("markers dragged to both ends of a wave-marker preview give the channel's duration") {
+  // Waveforms of three points 10 us apart, the last one 3,005 us in: no whole number of
+  // sample intervals.
+  SonFileBuilder builder;
+  SonBuilderChannel& marks = builder.Channel(0, kSonAdcMark);
+  marks.divide = 10;
+  marks.extraBytes = 6;
+  builder.AddMarkers(0, {{1000, {}, {}}, {2000, {}, {}}, {3005, {}, {}}});
+  TempFile file(".smr", builder.Build());
+  Import import;
+  // The left marker out and back: the right one stays at the last column.
+  import.driver.OpenFile(file.Path()).Drag(kPreview, 2, 50, 10).Drag(kPreview, 50, -20, 10);
+  import.driver.Click(IDCANCEL);
+  import.Run();
+  CHECK(StoredSetting(L"SONSectionEnabled") == L"0");
+  CHECK(StoredSetting(L"SONSectionEnd") == L"0.003005");
 }
 
 TEST_CASE("a version 2 recording of eight waveforms imports at each channel's own interval") {

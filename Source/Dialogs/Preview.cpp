@@ -82,6 +82,8 @@ void Preview::Release() {
   bitmap_ = nullptr;
   oldBitmap_ = nullptr;
   ranges_.clear();
+  columnScratch_.clear();
+  columnScratch_.shrink_to_fit();
 }
 
 void Preview::Clear() {
@@ -91,6 +93,11 @@ void Preview::Clear() {
 }
 
 namespace {
+
+// Widens a range to a value, as WidenRange does.
+void TakeIn(double value, TraceRange& range) {
+  WidenRange(&value, 1, range.minimum, range.maximum);
+}
 
 // Takes one block of a trace into what drawing it needs.
 void TakeBlock(const double* samples, int count, std::int64_t first, double pixelsPerSample,
@@ -104,6 +111,31 @@ void TakeBlock(const double* samples, int count, std::int64_t first, double pixe
 }
 
 }  // namespace
+
+TraceRange Preview::TakeRangeBlock(std::int64_t first, int count, const TracePlace& place,
+                                   std::optional<TraceDrawing>& kept) {
+  const double* samples = buffer_.data();
+  TraceRange range{samples[0], samples[0]};
+  if (place.pixelsPerSample > 0.5) {
+    WidenRange(samples, count, range.minimum, range.maximum);
+    if (kept)
+      AppendSamplePoints(samples, count, first, place.pixelsPerSample, place.left, kept->points);
+    return range;
+  }
+  // Every sample that the columns take in lies within one of their ranges, and each end of a
+  // range is a sample: the block's range is theirs, widened by the samples past the right edge.
+  std::vector<ColumnRange>& columns = kept ? kept->columns : columnScratch_;
+  if (!kept) columnScratch_.clear();
+  const std::size_t from = columns.size();
+  const int taken = AppendColumnRanges(samples, count, first, place.pixelsPerSample, place.left,
+                                       place.right, columns);
+  for (std::size_t c = from; c < columns.size(); ++c) {
+    TakeIn(columns[c].high, range);
+    TakeIn(columns[c].low, range);
+  }
+  WidenRange(samples + taken, count - taken, range.minimum, range.maximum);
+  return range;
+}
 
 std::optional<TraceRange> Preview::RangeOf(PreviewSource& source, int sweep, int channel,
                                            const TracePlace& place,
@@ -126,13 +158,11 @@ std::optional<TraceRange> Preview::RangeOf(PreviewSource& source, int sweep, int
       kept.reset();
       return std::nullopt;
     }
-    if (b == 0) range = {buffer_[0], buffer_[0]};
-    WidenRange(buffer_.data(), count, range.minimum, range.maximum);
-    if (kept) {
-      TakeBlock(buffer_.data(), count, b * block, place.pixelsPerSample, place.left, place.right,
-                kept->columns, kept->points);
-      if (kept->Bytes() > room) kept.reset();
-    }
+    const TraceRange blockRange = TakeRangeBlock(b * block, count, place, kept);
+    if (b == 0) range = blockRange;
+    TakeIn(blockRange.minimum, range);
+    TakeIn(blockRange.maximum, range);
+    if (kept && kept->Bytes() > room) kept.reset();
   }
   if (kept) keptBytes_ += kept->Bytes();
   ranges_[key] = range;

@@ -82,8 +82,10 @@ class Preview {
   // The ranges of the traces drawn so far.
   const std::map<TraceKey, TraceRange>& Ranges() const { return ranges_; }
   // Bytes that a drawing may keep of the traces it read for their ranges, so that it need not
-  // read them again to draw them; a trace beyond them is read again.
-  static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+  // read them again to draw them; a trace beyond them is read again. A trace keeps about 24
+  // bytes a pixel column, so this holds a few hundred traces and keeps a whole import within
+  // a few MiB of the host.
+  static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
   void SetKeptBytes(std::size_t bytes) { keptLimit_ = bytes; }
 
  private:
@@ -108,6 +110,10 @@ class Preview {
   // is read has its drawing kept too, while the kept drawings stay within their bytes.
   std::optional<TraceRange> RangeOf(PreviewSource& source, int sweep, int channel,
                                     const TracePlace& place, std::optional<TraceDrawing>& kept);
+  // The range of the block of count samples from first in the read buffer, taking the block
+  // into the kept drawing when there is one.
+  TraceRange TakeRangeBlock(std::int64_t first, int count, const TracePlace& place,
+                            std::optional<TraceDrawing>& kept);
   bool EnsureBuffer(int samples);
   // Reads the whole trace for its drawing; empty when a read failed.
   std::optional<TraceDrawing> ReadDrawing(PreviewSource& source, int sweep, int channel,
@@ -122,6 +128,8 @@ class Preview {
   HGDIOBJ oldBitmap_ = nullptr;
   std::vector<double> buffer_;
   std::map<TraceKey, TraceRange> ranges_;
+  // The columns of a block whose drawing is not kept, for its range.
+  std::vector<ColumnRange> columnScratch_;
   std::size_t keptLimit_ = kKeptBytes;
   // What the drawings kept for the channel being drawn hold.
   std::size_t keptBytes_ = 0;

@@ -51,13 +51,18 @@ double PixelsPerSample(int drawWidth, std::int64_t longest) {
 }
 
 void WidenRange(const double* samples, int count, double& low, double& high) {
-  // Four running ranges side by side, so that no comparison waits for the one before; a
-  // smallest or largest value is the same whichever order finds it.
-  double lows[4] = {low, low, low, low};
-  double highs[4] = {high, high, high, high};
+  // Eight running ranges side by side, so that no comparison waits for the one before and the
+  // compiler can pair them up; a smallest or largest value is the same whichever order finds it.
+  constexpr int kLanes = 8;
+  double lows[kLanes];
+  double highs[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) {
+    lows[lane] = low;
+    highs[lane] = high;
+  }
   int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    for (int lane = 0; lane < 4; ++lane) {
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int lane = 0; lane < kLanes; ++lane) {
       const double sample = samples[i + lane];
       lows[lane] = sample < lows[lane] ? sample : lows[lane];
       highs[lane] = highs[lane] < sample ? sample : highs[lane];
@@ -67,7 +72,7 @@ void WidenRange(const double* samples, int count, double& low, double& high) {
     lows[0] = samples[i] < lows[0] ? samples[i] : lows[0];
     highs[0] = highs[0] < samples[i] ? samples[i] : highs[0];
   }
-  for (int lane = 1; lane < 4; ++lane) {
+  for (int lane = 1; lane < kLanes; ++lane) {
     lows[0] = lows[lane] < lows[0] ? lows[lane] : lows[0];
     highs[0] = highs[0] < highs[lane] ? highs[lane] : highs[0];
   }
@@ -75,10 +80,10 @@ void WidenRange(const double* samples, int count, double& low, double& high) {
   high = highs[0];
 }
 
-void AppendColumnRanges(const double* samples, int count, std::int64_t blockStart,
-                        double pixelsPerSample, int left, int right,
-                        std::vector<ColumnRange>& columns) {
-  if (count <= 0) return;
+int AppendColumnRanges(const double* samples, int count, std::int64_t blockStart,
+                       double pixelsPerSample, int left, int right,
+                       std::vector<ColumnRange>& columns) {
+  if (count <= 0) return 0;
   double high = samples[0];
   double low = samples[0];
   int i = 1;
@@ -94,6 +99,7 @@ void AppendColumnRanges(const double* samples, int count, std::int64_t blockStar
     columns.push_back({x, high, low});
     std::swap(high, low);
   }
+  return i;
 }
 
 PlotStroke StrokeOf(const ColumnRange& column, const BandScale& scale) {

@@ -70,10 +70,11 @@ struct ColumnRange {
 };
 // When a pixel column holds more than one sample (at most half a pixel a sample), each column
 // of a block is one stroke over the samples' range; the running range carries into the next
-// column with its ends exchanged, so neighbouring strokes meet.
-void AppendColumnRanges(const double* samples, int count, std::int64_t blockStart,
-                        double pixelsPerSample, int left, int right,
-                        std::vector<ColumnRange>& columns);
+// column with its ends exchanged, so neighbouring strokes meet. Returns how many of the block's
+// samples the columns took in (those from the right edge on are not).
+int AppendColumnRanges(const double* samples, int count, std::int64_t blockStart,
+                       double pixelsPerSample, int left, int right,
+                       std::vector<ColumnRange>& columns);
 PlotStroke StrokeOf(const ColumnRange& column, const BandScale& scale);
 
 // A polyline's corner before it is placed in a band.

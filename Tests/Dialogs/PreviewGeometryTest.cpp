@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Dialogs/PreviewGeometry.h"
@@ -68,6 +69,29 @@ void AddPoints(const std::vector<double>& samples, std::int64_t blockStart, doub
 }
 
 }  // namespace
+
+TEST_CASE("a range takes in every sample wherever it lies, and passes over NaN") {
+  for (int count = 1; count <= 19; ++count) {
+    for (int at = 0; at < count; ++at) {
+      CAPTURE(count);
+      CAPTURE(at);
+      std::vector<double> samples(static_cast<std::size_t>(count), 1.0);
+      samples[static_cast<std::size_t>(at)] = -2.0;
+      samples[static_cast<std::size_t>(count - 1 - at)] = 3.0;
+      // A NaN in a place of its own, where there is one.
+      for (int other = 0; other < count; ++other) {
+        if (other == at || other == count - 1 - at) continue;
+        samples[static_cast<std::size_t>(other)] = std::nan("");
+        break;
+      }
+      double low = 1.0;
+      double high = 1.0;
+      WidenRange(samples.data(), count, low, high);
+      CHECK(low == (count - 1 - at == at ? 1.0 : -2.0));
+      CHECK(high == 3.0);
+    }
+  }
+}
 
 TEST_CASE("a block is drawn as column strokes or as a polyline") {
   const BandScale scale = ScaleOf(BandOf(0, 12, 1, 0), 0.0, 10.0);  // y = 11 - v

@@ -45,15 +45,12 @@ bool NarrowFileRead(FileHandle file, void* buffer, std::uint32_t count, std::uin
 
 bool NarrowFileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count,
                       std::uint32_t* done) {
-  // On a handle opened for plain reads the overlapped block only names where the read starts.
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  DWORD moved = 0;
-  const bool ok = ReadFile(AsHandle(file), buffer, count, &moved, &at) != 0;
-  *done = moved;
-  // A read that starts at the end of the file reports it as an error; it moved no bytes.
-  return ok || GetLastError() == ERROR_HANDLE_EOF;
+  // A seek and a read: a read given its offset in an overlapped block measured several times
+  // slower.
+  std::int64_t reached = -1;
+  *done = 0;
+  return NarrowFileSeek(file, offset, &reached) && reached == offset &&
+         NarrowFileRead(file, buffer, count, done);
 }
 
 bool NarrowFileWrite(FileHandle file, const void* buffer, std::uint32_t count,

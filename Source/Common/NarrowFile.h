@@ -20,8 +20,8 @@ bool NarrowFileSeek(FileHandle file, std::int64_t offset, std::int64_t* reached)
 // Transfers at the current position; *done receives the bytes moved, fewer at the file's end.
 bool NarrowFileRead(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done);
 bool NarrowFileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done);
-// Reads at the offset from the start in one call, as a seek and a read would; the current
-// position afterwards is not to be relied on.
+// Reads at the offset from the start, as a seek and a read do; the current position afterwards
+// is not to be relied on (a system may read at the offset without moving it).
 bool NarrowFileReadAt(FileHandle file, std::int64_t offset, void* buffer, std::uint32_t count,
                       std::uint32_t* done);
 // Makes the current position the file's end.

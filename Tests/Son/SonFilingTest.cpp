@@ -410,6 +410,39 @@ TEST_CASE("waveform reads stop at a gap and convert to user units") {
   CHECK(SONFindSegment(h, 0, &time, &end) == 0);
 }
 
+TEST_CASE("two channels of a file larger than a read's window read alike in any order") {
+  // Two channels whose blocks the builder lays down in turn, 1,000 samples a block.
+  SonFileBuilder builder;
+  for (int number : {0, 1}) {
+    SonBuilderChannel& adc = builder.Channel(number, kSonAdc);
+    adc.divide = 10;
+    adc.blockSize = 2020;
+  }
+  for (int piece = 0; piece < 30; ++piece) {
+    for (int number : {0, 1})
+      builder.AddSamples(number, piece * 10000, Ramp(1000, piece * 1000 + number * 7));
+  }
+  const OpenSon file(builder.Build());
+  const SONHandle h = file.Handle();
+  REQUIRE(h >= 0);
+  REQUIRE(file.File().Read().size() > 100000);
+  std::vector<std::int16_t> samples(1500);
+  // Backwards, and from each channel in turn, in runs that cross the blocks.
+  for (int run = 18; run >= 0; --run) {
+    for (int number : {1, 0}) {
+      CAPTURE(run);
+      CAPTURE(number);
+      const std::int32_t from = run * 15000;
+      REQUIRE(SONReadAdcSamples(h, static_cast<SONChannel>(number), samples.data(), 1500, from,
+                                kSonMaxTime, nullptr, nullptr) == 1500);
+      bool same = true;
+      for (int k = 0; k < 1500; ++k)
+        same = same && samples[std::size_t(k)] == run * 1500 + k + number * 7;
+      CHECK(same);
+    }
+  }
+}
+
 TEST_CASE("a waveform read ends at t2 also where t2 falls between two contiguous blocks") {
   // Blocks of ten samples every 10 ticks: the first ends at 90, the next starts at 100.
   for (const int kind : {kSonAdc, kSonRealWave}) {

@@ -100,6 +100,11 @@ struct SONFileSlot {
   // The file's size at open; where the next new block goes when writing.
   std::int32_t fileEnd = 0;
   std::int32_t versionAtOpen = 0;
+  // A file opened for reading is read ahead of each positioned read that misses these bytes, so
+  // that blocks lying one after another on disk cost a system call for many of them.
+  std::vector<std::uint8_t> readAhead;
+  std::int64_t readAheadStart = 0;
+  std::uint32_t readAheadLength = 0;
   std::unique_ptr<SystemLock> fileLock;
   std::unique_ptr<std::array<SystemLock, kSonMaxChannels>> channelLocks;
 

@@ -1,6 +1,7 @@
 // The process-wide table of file slots, the positioned transfers under each file's lock, and
 // the helpers that the rest of the library shares for reaching a file and its channels.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "Common/NarrowFile.h"
@@ -16,6 +17,36 @@ std::array<std::uint8_t, kSonFileHeaderSize> scratchBlock{};
 
 constexpr std::int32_t kLastReadOffset = 0x7FFF7FFF;
 constexpr std::int32_t kLastWriteOffset = 0x7FFEFFFF;
+// Bytes read ahead at a time in a file opened for reading: eight blocks of 8 KiB.
+constexpr std::uint32_t kReadAheadBytes = 65536;
+
+// A positioned read of a file that nothing writes, served from the bytes read ahead when it
+// lies in them. False when the system call fails; *done receives what the read could give.
+bool ReadAhead(SONFileSlot& slot, void* buffer, std::uint16_t count, std::int32_t offset,
+               std::uint32_t* done) {
+  const std::int64_t end = std::int64_t{offset} + count;
+  if (offset < slot.readAheadStart || end > slot.readAheadStart + slot.readAheadLength) {
+    if (slot.readAhead.empty()) {
+      try {
+        slot.readAhead.resize(kReadAheadBytes);
+      } catch (const std::bad_alloc&) {
+        return NarrowFileReadAt(slot.file, offset, buffer, count, done);
+      }
+    }
+    slot.readAheadLength = 0;
+    std::uint32_t got = 0;
+    if (!NarrowFileReadAt(slot.file, offset, slot.readAhead.data(), kReadAheadBytes, &got)) {
+      return false;
+    }
+    slot.readAheadStart = offset;
+    slot.readAheadLength = got;
+  }
+  const std::int64_t from = offset - slot.readAheadStart;
+  const std::int64_t left = slot.readAheadLength - from;
+  *done = static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 0, count));
+  std::memcpy(buffer, slot.readAhead.data() + from, *done);
+  return true;
+}
 
 }  // namespace
 
@@ -67,6 +98,10 @@ void SONResetSlot(SONFileSlot& slot) {
   slot.heldChannel = kSonNoChannelHeld;
   slot.fileEnd = 0;
   slot.versionAtOpen = 0;
+  slot.readAhead.clear();
+  slot.readAhead.shrink_to_fit();
+  slot.readAheadStart = 0;
+  slot.readAheadLength = 0;
 }
 
 void SONResetChannelState(SONFileSlot& slot, SONChannel channel) {
@@ -114,10 +149,10 @@ std::int16_t SONReadAtSlot(SONFileSlot& slot, void* buffer, std::uint16_t count,
   if (offset > kLastReadOffset) return kSonPastEndOfFile;
   LockHolder hold(*slot.fileLock);
   std::uint32_t done = 0;
+  const bool read = slot.readOnly ? ReadAhead(slot, buffer, count, offset, &done)
+                                  : NarrowFileReadAt(slot.file, offset, buffer, count, &done);
   // A short read is a cut file: the bytes past its end are not there to be examined.
-  if (!NarrowFileReadAt(slot.file, offset, buffer, count, &done) || done != count) {
-    return kSonBadRead;
-  }
+  if (!read || done != count) return kSonBadRead;
   return 0;
 }
 

@@ -21,6 +21,8 @@ bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, KorvaneCodePlace* 
   std::uint32_t running = place->running;
   std::size_t at = place->at;
   const std::int64_t total = skip + count;
+  constexpr int kPiece = 1024;
+  std::int32_t raw[kPiece];
   const auto step = [&] {
     if (bytes[at] != kEscapeCode) {
       running += static_cast<std::uint32_t>(
@@ -51,10 +53,19 @@ bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, KorvaneCodePlace* 
     }
     const std::int64_t end = std::min(total, i + sure);
     for (; i < end && i < skip; ++i) step();
-    for (; i < end; ++i) {
-      step();
-      values[i - skip] =
-          static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;
+    // The running values of a piece first, then their scaling in a loop of its own, which the
+    // compiler vectorises.
+    while (i < end) {
+      const int piece = static_cast<int>(std::min<std::int64_t>(kPiece, end - i));
+      for (int k = 0; k < piece; ++k) {
+        step();
+        raw[k] = static_cast<std::int32_t>(running);
+      }
+      double* out = values + (i - skip);
+      for (int k = 0; k < piece; ++k) {
+        out[k] = static_cast<double>(raw[k]) * linear.gain + linear.offset;
+      }
+      i += piece;
     }
   }
   *place = {.samples = place->samples + total, .at = at, .running = running};

@@ -29,6 +29,30 @@ double PowerOfTen(std::uint64_t n) {
   return power;
 }
 
+// The digits of a mantissa (a point among them is passed over) as a double gathers them,
+// 10 x mantissa + digit: exact while that stays within 2^53, and rounded at each step after.
+double GatherDigits(std::string_view digits) {
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  std::uint64_t whole = 0;
+  double mantissa = 0.0;
+  bool exact = true;
+  for (const char c : digits) {
+    if (!IsDigit(c)) continue;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (exact) {
+      const std::uint64_t next = 10 * whole + digit;
+      if (next <= kExactLimit) {
+        whole = next;
+        continue;
+      }
+      exact = false;
+      mantissa = static_cast<double>(whole);
+    }
+    mantissa = 10.0 * mantissa + static_cast<double>(digit);
+  }
+  return exact ? static_cast<double>(whole) : mantissa;
+}
+
 // A count on the second line: an optional sign and the leading digits; other text gives 0.
 // Saturates far beyond any count a file could hold, so that no digit string overflows.
 std::int64_t ParseCount(std::string_view word) {
@@ -57,33 +81,22 @@ bool ParseNumber(std::string_view word, double* value, ATFCellType* type) {
   if (word[i] == '-' || word[i] == '+') sign = word[i++] == '-' ? -1.0 : 1.0;
   if (i == n) return false;  // a sign alone
 
-  // The digits are gathered as 10 x mantissa + digit, in a double. While that stays within 2^53
-  // every step is exact, and an integer gives the same value without the double's latency; the
-  // digits after that go on in the double, rounding at each step.
-  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-  std::uint64_t whole = 0;
-  double mantissa = 0.0;
-  bool exact = true;
+  // The digits are gathered as 10 x mantissa + digit. Up to 15 of them every step is exact, so an
+  // integer gives what a double would; a longer mantissa is gathered again the double's way.
+  constexpr std::uint64_t kExactDigits = 15;
+  const std::size_t firstDigit = i;
+  std::uint64_t whole = 0;  // wraps past 19 digits, when it is not used
   std::uint64_t digits = 0;
   std::uint64_t fractionDigits = 0;
-  const auto take = [&](char c) {
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (exact) {
-      const std::uint64_t next = 10 * whole + digit;
-      if (next <= kExactLimit) {
-        whole = next;
-        return;
-      }
-      exact = false;
-      mantissa = static_cast<double>(whole);
-    }
-    mantissa = 10.0 * mantissa + static_cast<double>(digit);
-  };
-  for (; i < n && IsDigit(word[i]); ++i, ++digits) take(word[i]);
+  for (; i < n && IsDigit(word[i]); ++i, ++digits) whole = 10 * whole + (word[i] - '0');
   if (i < n && word[i] == '.') {
-    for (++i; i < n && IsDigit(word[i]); ++i, ++digits, ++fractionDigits) take(word[i]);
+    for (++i; i < n && IsDigit(word[i]); ++i, ++digits, ++fractionDigits) {
+      whole = 10 * whole + (word[i] - '0');
+    }
   }
-  if (exact) mantissa = static_cast<double>(whole);
+  const double mantissa = digits <= kExactDigits
+                              ? static_cast<double>(static_cast<std::int64_t>(whole))
+                              : GatherDigits(word.substr(firstDigit, i - firstDigit));
 
   // The exponent saturates: past this every mantissa overflows or underflows anyway.
   constexpr std::int64_t kExponentLimit = 100000;

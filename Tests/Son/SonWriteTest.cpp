@@ -1,6 +1,7 @@
 #include <doctest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -673,6 +674,9 @@ TEST_CASE("writers check their channel, its kind and their arguments") {
   // Text items larger than a block: no block can take one.
   REQUIRE(SONCreateTextMarkChannel(handle, 5, 0, 512, "", "", 1.0f, "", 600) == 0);
   CHECK(SONGetItemsPerBlock(handle, 5) == 0);
+  // A block size at the largest int is held to the largest block.
+  REQUIRE(SONCreateEventChannel(handle, 7, 0, INT32_MAX, "", "", 1.0f, kSonEventRise) == 0);
+  CHECK(SONGetBlockSize(handle, 7) == 65024);
 
   CHECK(SONCreateAdcChannel(handle, 0, 0, 10, 512, "", "", 1.0f, 0.0f, "") == kSonChannelUsed);
   CHECK(SONCreateAdcChannel(handle, 1, 0, 0, 512, "", "", 1.0f, 0.0f, "") == kSonBadParameter);

@@ -35,7 +35,9 @@ void SetBlockSizeOf(SONFileSlot& slot, SONChannel channel, int bytes) {
   if (bytes < 0) return;
   // Blocks already written keep the size they were written with.
   if (header.blockCount > 0 || SONUsedBuffers(slot.states[channel]) > 0) return;
-  const int size = std::min((bytes + 511) & ~511, kLargestBlock);
+  // Rounded in 64 bits: a size near the largest int would pass it.
+  const int size =
+      static_cast<int>(std::min<std::int64_t>((std::int64_t{bytes} + 511) & ~511, kLargestBlock));
   const int itemSize = SONItemSizeOf(header, slot.header.alignFlags);
   int items = size == 0 ? 0 : std::max(0, (size - kSonBlockHeaderSize) / itemSize);
   if (header.kind == kSonEventBoth) items &= ~1;

@@ -28,10 +28,12 @@ int WritePulseData(PulseImportRequest& request) {
   const std::int64_t count = std::min(choices.section.sampleCount, perSweep - first);
   PulseSelectGroupSeries(reader, choices.group, choices.series);
   double dt = 0;
-  PulseGetSampleInterval(reader, &dt);
+  const int interval = PulseGetSampleInterval(reader, &dt);
 
   SheetColumns sheet(request.sheet, [&](int status) { return ReaderText(reader, status); });
   if (choices.time != 0) {
+    // Without its stimulus record a series has no sampling interval to give the times.
+    if (interval != 0) return sheet.ReaderError(interval);
     const int status = sheet.AppendColumn(count, [&](std::int64_t row, std::span<double> block) {
       for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<double>(first + row + static_cast<std::int64_t>(i)) * dt;

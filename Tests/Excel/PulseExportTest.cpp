@@ -182,3 +182,21 @@ TEST_CASE("a trigger time past its segment's end places the stimulus alike in ev
     CHECK(sheet.Number(row, 0) == doctest::Approx(ramp(row)).epsilon(1e-12));
   }
 }
+
+TEST_CASE("a series whose stimulus record is missing gets no made-up times") {
+  // Its channels are counted by the stimulus record, so none is listed; the time column alone
+  // is what could be asked for.
+  FileSet set = SimpleSet(1, 10, false, false);
+  set.groups[0].series[0].sweeps[0].stimulus = 5;
+  const PulseFiles files(set);
+  HostWorksheet sheet;
+  ForgetRememberedChoices(L"PulseSignature");
+  DialogDriver driver;
+  driver.OpenFile(files.Path()).Check(kSeriesDataBox, false).Click(IDOK).AnswerMessageBox();
+  CHECK(CallLibraryExport("XLPulseFileLoad", sheet) == kPulseCorrupt);
+  INFO(driver.FailureText());
+  CHECK(driver.Succeeded());
+  REQUIRE(driver.MessageBoxes().size() == 1);
+  CHECK(driver.MessageBoxes()[0].text == L"Pulse: The file is corrupted.");
+  CHECK(sheet.CellCount() == 0);
+}

@@ -320,6 +320,71 @@ const BenchRegistration kKorvaneCountedSegments{
                     [&] { WalkKorvaneSegmentList(good, false); });
     }};
 
+// Korvane, fourth layout: 2,000 sweeps whose sweep-table entries take turns between the first
+// two sweep records, each with 2,000 markers, against the same file with every entry its own.
+// The sweep list selects every sweep, and a sweep's markers load as it is selected.
+std::vector<std::uint8_t> KorvaneSharedMarkers(bool shared) {
+  constexpr int kSweeps = 2000;
+  constexpr int kMarkers = 2000;
+  KorvaneRecording recording;
+  recording.channels.push_back({.name = "Vm"});
+  recording.definitions.push_back({.name = "mark"});
+  KorvaneBuildSeries series{.name = "series"};
+  for (int w = 0; w < kSweeps; ++w) {
+    KorvaneBuildSweep sweep{.name = "sweep"};
+    KorvaneBuildSegment segment;
+    segment.raw = {{7}};
+    sweep.segments.push_back(std::move(segment));
+    for (int m = 0; m < (w < 2 ? kMarkers : 0); ++m)
+      sweep.markers.push_back({.type = 0, .time = m, .value = 1.0});
+    series.sweeps.push_back(std::move(sweep));
+  }
+  recording.series.push_back(std::move(series));
+  std::vector<std::uint8_t> bytes = BuildKorvaneFile(recording, 4);
+  if (!shared) return bytes;
+  const ByteView view(bytes.data(), bytes.size(), ByteOrder::kLittle);
+  const std::size_t header = bytes.size() - 976;
+  const std::size_t table = view.UInt64(header + 432) + view.UInt64(header + 440);
+  for (std::size_t w = 2; w < kSweeps; ++w)
+    std::copy_n(bytes.begin() + std::ptrdiff_t(table + 8 * (w % 2)), 8,
+                bytes.begin() + std::ptrdiff_t(table + 8 * w));
+  return bytes;
+}
+
+void WalkKorvaneSweepList(const TempFile& file, bool shared) {
+  KorvaneHandle* reader = nullptr;
+  KorvaneCreate(&reader);
+  BenchRequire(KorvaneOpen(reader, file.Path().c_str()) == kKorvaneOk, "Korvane open");
+  std::int32_t sweeps = 0;
+  KorvaneSelectSeries(reader, 0);
+  KorvaneGetSweepCount(reader, &sweeps);
+  std::int64_t markers = 0;
+  for (int w = 0; w < sweeps; ++w) {
+    wchar_t text[81];
+    double seconds = 0;
+    std::int64_t length = 0;
+    std::int32_t count = 0;
+    BenchRequire(KorvaneSelectSweep(reader, w) == kKorvaneOk, "Korvane sweep");
+    KorvaneGetSweepTime(reader, &seconds);
+    KorvaneGetSweepLength(reader, &length);
+    KorvaneGetSweepName(reader, text, 81);
+    KorvaneGetSweepText(reader, text, 81);
+    KorvaneGetMarkerCount(reader, &count);
+    markers += count;
+  }
+  BenchRequire(markers == (shared ? 2000 * 2000 : 2 * 2000), "Korvane markers of every sweep");
+  KorvaneDestroy(reader);
+}
+
+const BenchRegistration kKorvaneSharedMarkers{
+    "Korvane fourth layout, 2,000 sweeps sharing 2 records of 2,000 markers against their own",
+    12.0, [](Bench& bench) {
+      const TempFile shared(".korvane", KorvaneSharedMarkers(true));
+      const TempFile own(".korvane", KorvaneSharedMarkers(false));
+      bench.Compare([&] { WalkKorvaneSweepList(shared, true); },
+                    [&] { WalkKorvaneSweepList(own, false); });
+    }};
+
 // SON: a text-mark channel whose items all share one tick, read as the writer reads it: times
 // and codes in blocks of 1,024 rows, then each item's text. Item i carries its number in its
 // codes and in its text.

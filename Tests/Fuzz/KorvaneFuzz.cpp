@@ -67,7 +67,7 @@ static void WalkSweep(KorvaneHandle* h) {
 // What the import dialog's lists ask of the selected sweep for every marker and segment, its
 // longest-segment measure, and the writers' reads: every segment's data in blocks, and the
 // markers' columns.
-static void AskSweepLikeDialogAndWriters(KorvaneHandle* h, int channels, bool read) {
+static void AskSweepLikeDialogAndWriters(KorvaneHandle* h, int channels) {
   wchar_t text[256];
   std::int32_t markers = 0;
   KorvaneGetMarkerCount(h, &markers);
@@ -87,7 +87,6 @@ static void AskSweepLikeDialogAndWriters(KorvaneHandle* h, int channels, bool re
     KorvaneGetSegmentStart(h, &start);
     KorvaneGetSegmentLength(h, &length);
   }
-  if (!read) return;
   for (int g = 0; g < segments; ++g) {
     std::int64_t length = 0;
     if (KorvaneSelectSegment(h, g) != 0 || KorvaneGetSegmentLength(h, &length) != 0) continue;
@@ -110,30 +109,39 @@ static void AskSweepLikeDialogAndWriters(KorvaneHandle* h, int channels, bool re
   for (int i = 0; i < markers; ++i) KorvaneGetMarkerText(h, i, text, 256);
 }
 
-// Every line of the series, sweep and channel lists, and every sweep's own lists as a click on
-// it fills them; the first sweep of each series, and its last, also read as the writers read.
+// What one click of the dialog asks, for a few of the clicks a person can make: every line of
+// the channel and series lists; for the first two series and the last, every line of the sweep
+// list that a click on the series fills; for the first two sweeps of those and the last, the
+// marker and segment lists that a click on the sweep fills, and the writers' reads. Each click
+// must cost in proportion to the file, not the sum of all the clicks there could be.
 static void AskLikeDialogAndWriters(KorvaneHandle* h) {
   wchar_t text[256];
+  double seconds = 0;
   std::int32_t channels = 0, series = 0;
   KorvaneGetChannelCount(h, &channels);
   for (int c = 0; c < channels; ++c) KorvaneGetChannelName(h, c, text, 256, text, 256);
   KorvaneGetSeriesCount(h, &series);
   for (int s = 0; s < series; ++s) {
-    double seconds = 0;
     KorvaneSelectSeries(h, s);
     KorvaneGetSeriesTime(h, &seconds);
     KorvaneGetSeriesName(h, text, 256);
     KorvaneGetSeriesText(h, text, 256);
+  }
+  for (int s : Edges(0, series, 2)) {
+    if (s < 0 || s >= series || KorvaneSelectSeries(h, s) != 0) continue;
     std::int32_t sweeps = 0;
     KorvaneGetSweepCount(h, &sweeps);
     for (int w = 0; w < sweeps; ++w) {
       std::int64_t length = 0;
-      if (KorvaneSelectSeriesSweep(h, s, w) != 0) continue;
+      KorvaneSelectSweep(h, w);
       KorvaneGetSweepTime(h, &seconds);
       KorvaneGetSweepLength(h, &length);
       KorvaneGetSweepName(h, text, 256);
       KorvaneGetSweepText(h, text, 256);
-      AskSweepLikeDialogAndWriters(h, channels, w == 0 || w == sweeps - 1);
+    }
+    for (int w : Edges(0, sweeps, 2)) {
+      if (w >= 0 && w < sweeps && KorvaneSelectSeriesSweep(h, s, w) == 0)
+        AskSweepLikeDialogAndWriters(h, channels);
     }
   }
 }

@@ -322,7 +322,7 @@ const BenchRegistration kKorvaneCountedSegments{
 
 // Korvane, fourth layout: 2,000 sweeps whose sweep-table entries take turns between the first
 // two sweep records, each with 2,000 markers, against the same file with every entry its own.
-// The sweep list selects every sweep, and a sweep's markers load as it is selected.
+// A sweep's markers load as it is selected, which the sweep list must not do for every sweep.
 std::vector<std::uint8_t> KorvaneSharedMarkers(bool shared) {
   constexpr int kSweeps = 2000;
   constexpr int kMarkers = 2000;
@@ -351,28 +351,30 @@ std::vector<std::uint8_t> KorvaneSharedMarkers(bool shared) {
   return bytes;
 }
 
-void WalkKorvaneSweepList(const TempFile& file, bool shared) {
+// The sweep list describes every sweep; then the first sweep is selected, which loads its
+// markers.
+void WalkKorvaneSweepList(const TempFile& file) {
   KorvaneHandle* reader = nullptr;
   KorvaneCreate(&reader);
   BenchRequire(KorvaneOpen(reader, file.Path().c_str()) == kKorvaneOk, "Korvane open");
   std::int32_t sweeps = 0;
   KorvaneSelectSeries(reader, 0);
   KorvaneGetSweepCount(reader, &sweeps);
-  std::int64_t markers = 0;
+  BenchRequire(sweeps == 2000, "Korvane sweep count");
   for (int w = 0; w < sweeps; ++w) {
+    wchar_t name[81];
     wchar_t text[81];
     double seconds = 0;
     std::int64_t length = 0;
-    std::int32_t count = 0;
-    BenchRequire(KorvaneSelectSweep(reader, w) == kKorvaneOk, "Korvane sweep");
-    KorvaneGetSweepTime(reader, &seconds);
-    KorvaneGetSweepLength(reader, &length);
-    KorvaneGetSweepName(reader, text, 81);
-    KorvaneGetSweepText(reader, text, 81);
-    KorvaneGetMarkerCount(reader, &count);
-    markers += count;
+    BenchRequire(
+        KorvaneDescribeSweep(reader, w, &seconds, &length, name, 81, text, 81) == kKorvaneOk &&
+            length == 1,
+        "Korvane sweep line");
   }
-  BenchRequire(markers == (shared ? 2000 * 2000 : 2 * 2000), "Korvane markers of every sweep");
+  std::int32_t markers = 0;
+  BenchRequire(KorvaneSelectSweep(reader, 0) == kKorvaneOk &&
+                   KorvaneGetMarkerCount(reader, &markers) == kKorvaneOk && markers == 2000,
+               "Korvane markers of the first sweep");
   KorvaneDestroy(reader);
 }
 
@@ -381,8 +383,7 @@ const BenchRegistration kKorvaneSharedMarkers{
     12.0, [](Bench& bench) {
       const TempFile shared(".korvane", KorvaneSharedMarkers(true));
       const TempFile own(".korvane", KorvaneSharedMarkers(false));
-      bench.Compare([&] { WalkKorvaneSweepList(shared, true); },
-                    [&] { WalkKorvaneSweepList(own, false); });
+      bench.Compare([&] { WalkKorvaneSweepList(shared); }, [&] { WalkKorvaneSweepList(own); });
     }};
 
 // SON: a text-mark channel whose items all share one tick, read as the writer reads it: times

@@ -131,13 +131,9 @@ static void AskLikeDialogAndWriters(KorvaneHandle* h) {
     if (s < 0 || s >= series || KorvaneSelectSeries(h, s) != 0) continue;
     std::int32_t sweeps = 0;
     KorvaneGetSweepCount(h, &sweeps);
-    for (int w = 0; w < sweeps; ++w) {
+    for (int w = -1; w <= sweeps; ++w) {
       std::int64_t length = 0;
-      KorvaneSelectSweep(h, w);
-      KorvaneGetSweepTime(h, &seconds);
-      KorvaneGetSweepLength(h, &length);
-      KorvaneGetSweepName(h, text, 256);
-      KorvaneGetSweepText(h, text, 256);
+      KorvaneDescribeSweep(h, w, &seconds, &length, text, 256, text, 256);
     }
     for (int w : Edges(0, sweeps, 2)) {
       if (w >= 0 && w < sweeps && KorvaneSelectSeriesSweep(h, s, w) == 0)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <limits>
@@ -25,6 +26,70 @@ bool SameName(const wchar_t* given, const wchar_t* name) {
     if (std::towlower(*given) != std::towlower(*name)) return false;
   }
   return *given == *name;
+}
+
+// What a sheet makes of a text typed into a cell reads as a number when, between optional
+// spaces, it is an optional sign, digits (in groups of three between commas, or in one run)
+// with an optional decimal point, an optional exponent and an optional percent sign; or such a
+// number without sign in parentheses, which is negative. The result is that number.
+bool TypedNumber(std::wstring_view text, double* number) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == L' ') ++first;
+  while (end > first && text[end - 1] == L' ') --end;
+  text = text.substr(first, end - first);
+  bool negative = false;
+  bool percent = false;
+  if (text.size() >= 2 && text.front() == L'(' && text.back() == L')') {
+    negative = true;
+    text = text.substr(1, text.size() - 2);
+  } else if (!text.empty() && (text.front() == L'+' || text.front() == L'-')) {
+    negative = text.front() == L'-';
+    text = text.substr(1);
+  }
+  if (!text.empty() && text.back() == L'%') {
+    percent = true;
+    text.remove_suffix(1);
+  }
+  std::string plain;  // the number without its separators, for the conversion
+  std::size_t i = 0;
+  std::size_t run = 0;
+  bool grouped = false;
+  for (; i < text.size() && (std::iswdigit(text[i]) || text[i] == L','); ++i) {
+    if (text[i] == L',') {
+      // A comma ends a group: one to three digits before the first, three before each other.
+      if (run == 0 || run > 3 || (grouped && run != 3)) return false;
+      grouped = true;
+      run = 0;
+    } else {
+      plain += static_cast<char>(text[i]);
+      ++run;
+    }
+  }
+  if (grouped && run != 3) return false;
+  std::size_t mantissa = plain.size();
+  if (i < text.size() && text[i] == L'.') {
+    plain += '.';
+    for (++i; i < text.size() && std::iswdigit(text[i]); ++i) {
+      plain += static_cast<char>(text[i]);
+      ++mantissa;
+    }
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+    plain += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+      plain += static_cast<char>(text[i++]);
+    const std::size_t digits = i;
+    for (; i < text.size() && std::iswdigit(text[i]); ++i) plain += static_cast<char>(text[i]);
+    if (i == digits) return false;
+  }
+  if (i != text.size()) return false;
+  double value = std::strtod(plain.c_str(), nullptr);
+  if (percent) value /= 100;
+  *number = negative ? -value : value;
+  return true;
 }
 
 // One cell reference: letters, then a row number without leading zero.
@@ -188,6 +253,7 @@ class HostRange : public IDispatch {
       cell.text.clear();
     }
     SafeArrayUnaccessData(array);
+    sheet_->cellsPut_ += rows;
     return S_OK;
   }
 
@@ -304,20 +370,23 @@ void HostWorksheet::PutText(int column, std::int64_t firstRow, std::int64_t last
   if (text.empty()) {
     cell.kind = HostCellKind::kEmpty;
   } else if (text.front() == L'\'') {
+    // A leading apostrophe marks what follows as text and is not part of the cell.
     cell.kind = HostCellKind::kText;
     cell.text = text.substr(1);
-  } else if (IsPlainNumber(text)) {
-    cell.kind = HostCellKind::kNumber;
-    cell.number = std::wcstod(std::wstring(text).c_str(), nullptr);
-  } else if (text.front() == L'=' || text.front() == L'+' || text.front() == L'-' ||
-             text.front() == L'@') {
-    // Typed input that starts so is a formula, as in the host.
+  } else if (text.front() == L'=') {
     cell.kind = HostCellKind::kFormula;
-    cell.text = text.front() == L'=' ? std::wstring(text) : L"=" + std::wstring(text);
+    cell.text = text;
+  } else if (TypedNumber(text, &cell.number)) {
+    cell.kind = HostCellKind::kNumber;
+  } else if (text.front() == L'+' || text.front() == L'-' || text.front() == L'@') {
+    // What starts so and is no number is taken as a formula.
+    cell.kind = HostCellKind::kFormula;
+    cell.text = L"=" + std::wstring(text);
   } else {
     cell.kind = HostCellKind::kText;
     cell.text = text;
   }
+  cellsPut_ += lastRow - firstRow + 1;
   for (std::int64_t row = firstRow; keep_ && row <= lastRow; ++row) {
     if (cell.kind == HostCellKind::kEmpty) {
       cells_.erase(CellKey(row, column));

@@ -79,6 +79,9 @@ class HostWorksheet : public IDispatch {
   // From now on every call is checked as strictly, but the values put are not kept, so a long
   // import costs what the host's checks cost and no memory for its cells.
   void KeepNothing() { keep_ = false; }
+  // Cells that the puts so far have filled, a cell put twice counted twice; counted also when
+  // nothing is kept.
+  std::int64_t CellsPut() const { return cellsPut_; }
 
   // Parses "C7" or "C1:C10" into 0-based column and rows; false for anything else or anything
   // beyond the sheet.
@@ -99,6 +102,7 @@ class HostWorksheet : public IDispatch {
   int failAt_ = 0;
   HostFault fault_;
   bool keep_ = true;
+  std::int64_t cellsPut_ = 0;
 };
 
 // Fills an exception block with a description and returns DISP_E_EXCEPTION.

@@ -75,6 +75,7 @@ TEST_CASE("a file's text stays text: it never becomes a formula or loses an apos
       {L"-x", HostCellKind::kText, L"-x", 0},
       {L"@SUM(A1)", HostCellKind::kText, L"@SUM(A1)", 0},
       {L"=", HostCellKind::kText, L"=", 0},
+      {L"=1", HostCellKind::kText, L"=1", 0},
       {L"'quoted", HostCellKind::kText, L"'quoted", 0},
       {L"'", HostCellKind::kText, L"'", 0},
       {L"plain words", HostCellKind::kText, L"plain words", 0},
@@ -84,6 +85,8 @@ TEST_CASE("a file's text stays text: it never becomes a formula or loses an apos
       {L"+3", HostCellKind::kNumber, L"", 3},
       {L"-2e-3", HostCellKind::kNumber, L"", -0.002},
       {L"42", HostCellKind::kNumber, L"", 42},
+      // What else the sheet reads as a number arrives as one too.
+      {L"1,000", HostCellKind::kNumber, L"", 1000},
       {L"", HostCellKind::kEmpty, L"", 0},
   };
   HostWorksheet sheet;

@@ -100,3 +100,56 @@ TEST_CASE("the stand-in refuses values that do not fit their range") {
   CHECK(sheet.LiveRanges() == 0);
   CHECK(sheet.References() == 1);
 }
+
+TEST_CASE("a text put as a value becomes what the host makes of typed input") {
+  const struct {
+    const wchar_t* given;
+    HostCellKind kind;
+    const wchar_t* text;
+    double number;
+  } cases[] = {
+      // A leading apostrophe marks text and is not kept.
+      {L"'=1", HostCellKind::kText, L"=1", 0},
+      {L"'-x", HostCellKind::kText, L"-x", 0},
+      {L"''", HostCellKind::kText, L"'", 0},
+      // = starts a formula, whatever follows; +, - and @ start one unless a number follows.
+      {L"=2", HostCellKind::kFormula, L"=2", 0},
+      {L"-x", HostCellKind::kFormula, L"=-x", 0},
+      {L"+A1", HostCellKind::kFormula, L"=+A1", 0},
+      {L"@SUM(A1)", HostCellKind::kFormula, L"=@SUM(A1)", 0},
+      // What reads as a number is a number: spaces, grouping, percent and parentheses too.
+      {L"-1.5", HostCellKind::kNumber, L"", -1.5},
+      {L" 42 ", HostCellKind::kNumber, L"", 42},
+      {L"1,234,567.5", HostCellKind::kNumber, L"", 1234567.5},
+      {L"+2.5e-3", HostCellKind::kNumber, L"", 0.0025},
+      {L"12.5%", HostCellKind::kNumber, L"", 0.125},
+      {L"(7)", HostCellKind::kNumber, L"", -7},
+      {L".5", HostCellKind::kNumber, L"", 0.5},
+      // Anything else is text as it stands.
+      {L"1,23", HostCellKind::kText, L"1,23", 0},
+      {L"1e", HostCellKind::kText, L"1e", 0},
+      {L"0x10", HostCellKind::kText, L"0x10", 0},
+      {L"a=b", HostCellKind::kText, L"a=b", 0},
+      {L".", HostCellKind::kText, L".", 0},
+  };
+  HostWorksheet sheet;
+  DialogDriver driver;
+  for (const auto& c : cases) {
+    CAPTURE(std::wstring(c.given).size());
+    Variant reference;
+    REQUIRE(reference.SetText(L"A1"));
+    Variant range;
+    REQUIRE(DispatchGetProperty(&sheet, L"Range", reference.Get(), range.Get()));
+    Variant value;
+    REQUIRE(value.SetText(c.given));
+    REQUIRE(DispatchPutProperty(V_DISPATCH(&*range), L"Value", value.Get()));
+    const HostCell cell = sheet.Cell(0, 0);
+    CHECK(static_cast<int>(cell.kind) == static_cast<int>(c.kind));
+    if (c.kind == HostCellKind::kNumber) {
+      CHECK(cell.number == doctest::Approx(c.number));
+    } else {
+      CHECK(cell.text == c.text);
+    }
+  }
+  CHECK(driver.MessageBoxes().empty());
+}

@@ -188,8 +188,11 @@ TEST_CASE("damaged stimulus trees neither crash nor hang") {
                     .segments = {{.voltage = 1.0, .duration = 1e300},
                                  {.voltage = 2.0, .duration = -1.0},
                                  {.voltage = 3.0, .duration = std::nan("")}}};
-    CheckValues(Stimulus(StimulusSet(channel, 2147483647), 2000000000, 2),
-                Stimulus(StimulusSet(channel, 2147483647), 0, 2));
+    // The first segment's length saturates, so sample 2,000,000,000 still lies in it: its 1.0
+    // on top of the holding level that the sweeps before carried over, 3.0 each, followed for
+    // 100,000 sweeps.
+    CheckValues(Stimulus(StimulusSet(channel, 2147483647), 2000000000, 2), {300001.0, 300001.0});
+    CheckValues(Stimulus(StimulusSet(channel, 2147483647), 0, 2), {300001.0, 300001.0});
   }
   SUBCASE("a data start beyond the last segment") {
     Stimulation stimulation{.dataStartSegment = 9};

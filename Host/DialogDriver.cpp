@@ -90,6 +90,13 @@ bool IsControlChecked(HWND dialog, int controlId) {
   return IsDlgButtonChecked(dialog, controlId) == BST_CHECKED;
 }
 
+ControlState ReadControl(HWND dialog, int controlId) {
+  if (GetDlgItem(dialog, controlId) == nullptr) return {};
+  return {.exists = true,
+          .enabled = IsControlEnabled(dialog, controlId),
+          .checked = IsControlChecked(dialog, controlId)};
+}
+
 std::vector<std::wstring> ListLines(HWND dialog, int listId) {
   std::vector<std::wstring> lines;
   const LRESULT count = SendDlgItemMessageW(dialog, listId, LB_GETCOUNT, 0, 0);

@@ -119,6 +119,14 @@ std::wstring WindowText(HWND window);
 std::wstring ControlText(HWND dialog, int controlId);
 bool IsControlEnabled(HWND dialog, int controlId);
 bool IsControlChecked(HWND dialog, int controlId);
+// What an inspection saw of one control; a control that is not there is neither enabled nor
+// checked, so a test of "not enabled" also asks that it exists.
+struct ControlState {
+  bool exists = false;
+  bool enabled = false;
+  bool checked = false;
+};
+ControlState ReadControl(HWND dialog, int controlId);
 // A list box's lines and its selected item positions.
 std::vector<std::wstring> ListLines(HWND dialog, int listId);
 std::vector<int> ListSelectedItems(HWND dialog, int listId);

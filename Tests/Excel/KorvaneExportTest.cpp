@@ -112,23 +112,25 @@ TEST_CASE("markers arrive as four columns in time order") {
       CAPTURE(layout);
       TempFile file(".korvane", BuildKorvaneFile(recording, layout));
       HostWorksheet sheet;
-      bool timeEnabled = true;
-      bool sectionEnabled = true;
+      ControlState timeBox;
+      ControlState sectionButton;
       std::vector<std::wstring> list;
       DialogDriver driver;
       driver.OpenFile(file.Path())
           .Click(kKorvaneMarkersChoice)
           .SelectItems(kKorvaneChannelList, {})
           .Inspect([&](HWND dialog) {
-            timeEnabled = IsControlEnabled(dialog, kKorvaneTimeBox);
-            sectionEnabled = IsControlEnabled(dialog, kKorvaneSectionButton);
+            timeBox = ReadControl(dialog, kKorvaneTimeBox);
+            sectionButton = ReadControl(dialog, kKorvaneSectionButton);
             list = ListLines(dialog, kKorvaneMarkerList);
           })
           .Click(kKorvaneImport);
       CHECK(Import(sheet) == 0);
       REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
-      CHECK_FALSE(timeEnabled);
-      CHECK_FALSE(sectionEnabled);
+      CHECK(timeBox.exists);
+      CHECK_FALSE(timeBox.enabled);
+      CHECK(sectionButton.exists);
+      CHECK_FALSE(sectionButton.enabled);
       REQUIRE(sheet.UsedColumns() == 4);
       REQUIRE(sheet.UsedRows() == 5);
       REQUIRE(list.size() == 5);
@@ -226,23 +228,24 @@ TEST_CASE("changing series and sweep refills the lists") {
 TEST_CASE("the import's own ways out") {
   SUBCASE("a layout without marker definitions offers the data only") {
     TempFile file(".korvane", BuildKorvaneFile(FreshRecording(), 2));
-    bool data = false, markersEnabled = true, dataEnabled = true;
+    ControlState dataChoice;
+    ControlState markersChoice;
     std::vector<std::wstring> info;
     HostWorksheet sheet;
     DialogDriver driver;
     driver.OpenFile(file.Path())
         .Inspect([&](HWND dialog) {
-          data = IsControlChecked(dialog, kKorvaneDataChoice);
-          dataEnabled = IsControlEnabled(dialog, kKorvaneDataChoice);
-          markersEnabled = IsControlEnabled(dialog, kKorvaneMarkersChoice);
+          dataChoice = ReadControl(dialog, kKorvaneDataChoice);
+          markersChoice = ReadControl(dialog, kKorvaneMarkersChoice);
           info = ListLines(dialog, kKorvaneInfoList);
         })
         .Click(kKorvaneImport);
     CHECK(Import(sheet) == 0);
     REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
-    CHECK(data);
-    CHECK_FALSE(dataEnabled);
-    CHECK_FALSE(markersEnabled);
+    CHECK(dataChoice.checked);
+    CHECK_FALSE(dataChoice.enabled);
+    CHECK(markersChoice.exists);
+    CHECK_FALSE(markersChoice.enabled);
     REQUIRE(info.size() == 3);
     CHECK(info[0] == L"Korvane example");
     CHECK(info[2] == L"Sampling interval: 100\u00B5s");

@@ -71,11 +71,12 @@ TEST_CASE("the default import is the time and data of the first sweep's first ch
 TEST_CASE("separate big-endian files: sweeps, channels, leak, raw data and stimulus") {
   const PatchMasterFiles files(ExampleSet(ByteOrder::kBig), false);
   HostWorksheet sheet;
-  const int status = Import(files.Path(), sheet, [](DialogDriver& d) {
-    d.Inspect([](HWND dialog) {
-       CHECK(IsControlEnabled(dialog, kSeriesLeakBox));
-       CHECK(ListLines(dialog, kSeriesChannelList) ==
-             std::vector<std::wstring>{L"Imon (A)", L"Vmon (V)"});
+  ControlState leakBox;
+  std::vector<std::wstring> channels;
+  const int status = Import(files.Path(), sheet, [&](DialogDriver& d) {
+    d.Inspect([&](HWND dialog) {
+       leakBox = ReadControl(dialog, kSeriesLeakBox);
+       channels = ListLines(dialog, kSeriesChannelList);
      })
         .SelectItems(kSeriesSweepList, {0, 2})
         .SelectItems(kSeriesChannelList, {0, 1})
@@ -85,6 +86,8 @@ TEST_CASE("separate big-endian files: sweeps, channels, leak, raw data and stimu
         .Click(IDOK);
   });
   CHECK(status == 0);
+  CHECK(leakBox.enabled);
+  CHECK(channels == std::vector<std::wstring>{L"Imon (A)", L"Vmon (V)"});
   // Time, then per sweep: Imon data, leak, raw; Vmon data, raw; stimulus.
   CHECK(sheet.UsedColumns() == 1 + 2 * 6);
   std::vector<double> imon, leak, raw, vmon, stimulus;
@@ -171,18 +174,17 @@ TEST_CASE("a deleted trace, a long sweep and four sample formats") {
   set.groups.push_back({.series = {{.sweeps = {{.traces = sweeps[0]}, {.traces = sweeps[1]}}}}});
   const PatchMasterFiles files(set, true);
   HostWorksheet sheet;
-  Import(files.Path(), sheet, [](DialogDriver& d) {
-    d.Inspect([](HWND dialog) {
-       const std::vector<std::wstring> lines = ListLines(dialog, kSeriesSweepList);
-       REQUIRE(lines.size() == 2);
-       CHECK(lines[0].ends_with(L" (edited)"));
-       CHECK(!lines[1].ends_with(L" (edited)"));
-     })
+  std::vector<std::wstring> sweepLines;
+  Import(files.Path(), sheet, [&](DialogDriver& d) {
+    d.Inspect([&](HWND dialog) { sweepLines = ListLines(dialog, kSeriesSweepList); })
         .SelectItems(kSeriesSweepList, {0, 1})
         .SelectItems(kSeriesChannelList, {0, 1, 2, 3})
         .Check(kSeriesTimeBox, false)
         .Click(IDOK);
   });
+  REQUIRE(sweepLines.size() == 2);
+  CHECK(sweepLines[0].ends_with(L" (edited)"));
+  CHECK(!sweepLines[1].ends_with(L" (edited)"));
   // Sweep 1: formats 0, 2, 3 (format 1 deleted); sweep 2: all four.
   CHECK(sheet.UsedColumns() == 7);
   CHECK(sheet.UsedRows() == kPoints);

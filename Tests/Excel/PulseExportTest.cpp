@@ -53,11 +53,12 @@ TEST_CASE("two channels, leak, raw data and a triggered stimulus, in either byte
     set.AddSweepData(single, {Repeat(7.0, 30)});
     const PulseFiles files(set);
     HostWorksheet sheet;
-    const int status = Import(files.Path(), sheet, [](DialogDriver& d) {
-      d.Inspect([](HWND dialog) {
-         CHECK(ListLines(dialog, kSeriesChannelList) ==
-               std::vector<std::wstring>{L"AD0 (A)", L"AD1 (V)"});
-         CHECK(IsControlEnabled(dialog, kSeriesLeakBox));
+    std::vector<std::wstring> channels;
+    ControlState leakBox;
+    const int status = Import(files.Path(), sheet, [&](DialogDriver& d) {
+      d.Inspect([&](HWND dialog) {
+         channels = ListLines(dialog, kSeriesChannelList);
+         leakBox = ReadControl(dialog, kSeriesLeakBox);
        })
           .SelectItems(kSeriesSweepList, {0, 1})
           .SelectItems(kSeriesChannelList, {0, 1})
@@ -67,6 +68,8 @@ TEST_CASE("two channels, leak, raw data and a triggered stimulus, in either byte
           .Click(IDOK);
     });
     CHECK(status == 0);
+    CHECK(channels == std::vector<std::wstring>{L"AD0 (A)", L"AD1 (V)"});
+    CHECK(leakBox.enabled);
     // Time; sweep 1: channel 0, channel 1, leak, raw, stimulus; sweep 2: channel 0, raw,
     // stimulus.
     CHECK(sheet.UsedColumns() == 9);
@@ -118,11 +121,12 @@ TEST_CASE("a section of a sweep longer than one column block") {
 TEST_CASE("stimulus alone, and a cancelled dialog") {
   const PulseFiles files(SimpleSet(1, 30, false, false));
   HostWorksheet sheet;
-  Import(files.Path(), sheet, [](DialogDriver& d) {
-    d.Inspect([](HWND dialog) {
-       // No leak trace in the series: both boxes off and disabled.
-       CHECK(!IsControlEnabled(dialog, kSeriesLeakBox));
-       CHECK(!IsControlEnabled(dialog, kSeriesRawDataBox));
+  ControlState leakBox;
+  ControlState rawDataBox;
+  Import(files.Path(), sheet, [&](DialogDriver& d) {
+    d.Inspect([&](HWND dialog) {
+       leakBox = ReadControl(dialog, kSeriesLeakBox);
+       rawDataBox = ReadControl(dialog, kSeriesRawDataBox);
      })
         .Check(kSeriesDataBox, false)
         .Check(kSeriesTimeBox, false)
@@ -130,6 +134,12 @@ TEST_CASE("stimulus alone, and a cancelled dialog") {
         .Check(kSeriesStimulusBox, true)
         .Click(IDOK);
   });
+  // No leak trace in the series: both boxes there, off and disabled.
+  for (const ControlState& box : {leakBox, rawDataBox}) {
+    CHECK(box.exists);
+    CHECK_FALSE(box.enabled);
+    CHECK_FALSE(box.checked);
+  }
   CHECK(sheet.UsedColumns() == 1);
   CHECK(sheet.Number(0, 0) == doctest::Approx(-0.02));
 

@@ -263,13 +263,14 @@ TEST_CASE("an event channel of more than 1,024 items is written whole") {
 TEST_CASE("wave markers import as waveforms, one column a trace of each item") {
   TempFile file(".smr", EveryKindFile());
   Import import;
-  bool timeEnabled = false;
+  ControlState timeBox;
   import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kWaveMarkIndex});
-  import.driver.Inspect([&](HWND dialog) { timeEnabled = IsControlEnabled(dialog, kTime);
+  import.driver.Inspect([&](HWND dialog) { timeBox = ReadControl(dialog, kTime);
 });
 import.driver.Click(kWaveform).Click(IDOK);
 import.Run();
-CHECK_FALSE(timeEnabled);
+CHECK(timeBox.exists);
+CHECK_FALSE(timeBox.enabled);
 CHECK(import.status == 0);
 REQUIRE(import.sheet.UsedColumns() == 7);
 CHECK(import.sheet.UsedRows() == 3);

@@ -21,12 +21,15 @@ const BenchRegistration kRead{
       }
       TempFile file(".abf", BuildAbf(recording));
       ABFHandle* reader = nullptr;
-      ABFCreate(&reader);
-      ABFOpen(reader, file.Path().c_str());
-      ABFSelectSweep(reader, 1);
+      BenchRequire(ABFCreate(&reader) == 0, "ABF create");
+      BenchRequire(ABFOpen(reader, file.Path().c_str()) == 0, "ABF open");
+      BenchRequire(ABFSelectSweep(reader, 1) == 0, "ABF select");
       std::vector<double> values(kSamples);
-      bench.Compare([&] { ABFReadData(reader, 0, 0, kSamples, values.data()); },
-                    [&] { ReadScaledSamples(file.Path(), kSamples, values.data()); });
+      bench.Compare(
+          [&] {
+            BenchRequire(ABFReadData(reader, 0, 0, kSamples, values.data()) == 0, "ABF read");
+          },
+          [&] { ReadScaledSamples(file.Path(), kSamples, values.data()); });
       ABFDestroy(reader);
     }};
 

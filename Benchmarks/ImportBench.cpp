@@ -3,6 +3,7 @@
 // keeps nothing. The floor reads the same number of sample bytes, scales them and hands them
 // over in new safe arrays of 65,536 values, which is what any import has to do at the least.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,18 +53,23 @@ std::int16_t Sample(std::int64_t i) {
   return static_cast<std::int16_t>(phase < 1000 ? phase : 2000 - phase);
 }
 
-// Stops the run when an import failed, since its time would mean nothing.
-void RequireImported(const char* exportName, int status, const DialogDriver& driver) {
-  if (status == 0 && driver.Succeeded()) return;
-  std::fprintf(stderr, "%s: status %d\n%s\n", exportName, status, driver.FailureText().c_str());
+// Stops the run when an import failed or the sheet did not receive every value it was to
+// receive (cells, when not negative), since its time would mean nothing.
+void RequireImported(const char* exportName, int status, const DialogDriver& driver,
+                     const HostWorksheet& sheet, std::int64_t cells = -1) {
+  if (status == 0 && driver.Succeeded() && (cells < 0 || sheet.CellsPut() == cells)) return;
+  std::fprintf(stderr, "%s: status %d, %lld cells put of %lld\n%s\n", exportName, status,
+               static_cast<long long>(sheet.CellsPut()), static_cast<long long>(cells),
+               driver.FailureText().c_str());
   std::exit(1);
 }
 
 // One import, whose seconds from the press of the Import button to the export's return it
 // returns. The script makes the choices; the choice of traces comes last, so that the preview
-// draws every chosen trace once, as it does for a user who picks them and imports.
+// draws every chosen trace once, as it does for a user who picks them and imports. The sheet
+// must receive the given number of cells.
 double Import(const char* exportName, const std::wstring& path,
-              const std::function<void(DialogDriver&)>& script) {
+              const std::function<void(DialogDriver&)>& script, std::int64_t cells) {
   HostWorksheet sheet;
   sheet.KeepNothing();
   DialogDriver driver(600000);
@@ -73,7 +79,7 @@ double Import(const char* exportName, const std::wstring& path,
   driver.Inspect([&](HWND) { pressed = Now(); }).Click(IDOK);
   const int status = CallLibraryExport(exportName, sheet);
   const double returned = Now();
-  RequireImported(exportName, status, driver);
+  RequireImported(exportName, status, driver, sheet, cells);
   return returned - pressed;
 }
 
@@ -87,16 +93,17 @@ double OpenDialog(const char* exportName, const std::wstring& path) {
   driver.OpenFile(path, [&] { chosen = Now(); }).Inspect([&](HWND) { shown = Now(); });
   driver.Click(IDCANCEL);
   const int status = CallLibraryExport(exportName, sheet);
-  RequireImported(exportName, status, driver);
+  RequireImported(exportName, status, driver, sheet, 0);
+  BenchRequire(shown > chosen && chosen > 0, "the import dialog stood after the file was chosen");
   return shown - chosen;
 }
 
 // The figure of a whole import, and below it the part from the Import button on.
 void CompareImport(Bench& bench, const char* exportName, const std::wstring& path,
-                   const std::function<void(DialogDriver&)>& script,
+                   const std::function<void(DialogDriver&)>& script, std::int64_t cells,
                    const std::function<void()>& floor, const char* name, double reach) {
   std::vector<double> afterButton;
-  bench.Compare([&] { afterButton.push_back(Import(exportName, path, script)); }, floor);
+  bench.Compare([&] { afterButton.push_back(Import(exportName, path, script, cells)); }, floor);
   bench.Also(std::string(name) + ", from the Import button", reach, Median(afterButton),
              bench.Floor());
 }
@@ -288,7 +295,7 @@ void WholeImport(Bench& bench, const Format& format, const std::string& name) {
   const std::unique_ptr<Recording> recording = format.make(kColumns, kRows);
   CompareImport(
       bench, format.exportName, recording->Path(),
-      [&](DialogDriver& d) { format.script(d, kColumns); },
+      [&](DialogDriver& d) { format.script(d, kColumns); }, std::int64_t(kColumns) * kRows,
       [&] {
         ReadScaleHandOver(recording->Path(), std::int64_t(kColumns) * kRows, format.bytesPerSample);
       },
@@ -387,8 +394,9 @@ double OpenSeriesDialog(const std::wstring& path, int lines) {
   });
   driver.Click(IDCANCEL);
   const int status = CallLibraryExport("XLPatchMasterFileLoad", sheet);
-  RequireImported("XLPatchMasterFileLoad", status, driver);
+  RequireImported("XLPatchMasterFileLoad", status, driver, sheet, 0);
   BenchRequire(sweeps == lines && channels == lines, "PatchMaster dialog lists");
+  BenchRequire(shown > chosen && chosen > 0, "the import dialog stood after the file was chosen");
   return shown - chosen;
 }
 
@@ -409,8 +417,8 @@ const BenchRegistration kPatchMasterSweepsByChannels{
 constexpr int kGiBSamples = 1024 * 1024;
 int GiBTraces(const Format& format) { return 1024 / format.bytesPerSample; }
 
-// MiB that one import of traces of samples adds at its peak.
-double ImportRise(const Format& format, const Recording& recording, int traces) {
+// MiB that one import of traces of samples each adds at its peak.
+double ImportRise(const Format& format, const Recording& recording, int traces, int samples) {
   HostWorksheet sheet;
   sheet.KeepNothing();
   DialogDriver driver(3600000);
@@ -420,7 +428,7 @@ double ImportRise(const Format& format, const Recording& recording, int traces) 
   MemoryWatch watch;
   const int status = CallLibraryExport(format.exportName, sheet);
   watch.Stop();
-  RequireImported(format.exportName, status, driver);
+  RequireImported(format.exportName, status, driver, sheet, std::int64_t(traces) * samples);
   return watch.RiseMiB();
 }
 
@@ -429,10 +437,10 @@ double ImportRise(const Format& format, const Recording& recording, int traces) 
 // one MiB.
 void ImportMemory(Bench& bench, const Format& format, const char* name) {
   const std::unique_ptr<Recording> small = format.make(1, 1000);
-  const double first = ImportRise(format, *small, 1);
-  const double again = ImportRise(format, *small, 1);
+  const double first = ImportRise(format, *small, 1, 1000);
+  const double again = ImportRise(format, *small, 1, 1000);
   const std::unique_ptr<Recording> large = format.make(GiBTraces(format), kGiBSamples);
-  bench.Record(ImportRise(format, *large, GiBTraces(format)), 1.0);
+  bench.Record(ImportRise(format, *large, GiBTraces(format), kGiBSamples), 1.0);
   bench.Also(std::string(name) + ": first small import", 16, first, 1.0);
   bench.Also(std::string(name) + ": second small import", 16, again, 1.0);
 }
@@ -454,31 +462,36 @@ const BenchRegistration kSonMemory{"SON import of 1 GiB, MiB above the host", 16
                                    }};
 
 // The time column and 31 trace columns of a million rows, written with a few decimals. The
-// floor turns every field after the header lines into a number with the C library.
+// floor splits the same bytes at the field separators after the header lines and turns every
+// field into a number with the fastest conversion the standard library has, handing the
+// numbers over in blocks as the binary floors do.
+void SplitConvertHandOver(const char* at, const char* end, int headerLines) {
+  std::vector<double> values(kBlock);
+  int n = 0;
+  for (int line = 0; line < headerLines; ++line) at = std::find(at, end, '\n') + 1;
+  while (at < end) {
+    const char* field = at;
+    while (at < end && *at != '\t' && *at != '\n' && *at != '\r') ++at;
+    std::from_chars(field, at, values[std::size_t(n++)]);
+    if (n == kBlock) {
+      HandOver(values.data(), n);
+      n = 0;
+    }
+    while (at < end && (*at == '\t' || *at == '\n' || *at == '\r')) ++at;
+  }
+  HandOver(values.data(), n);
+}
+
 const BenchRegistration kAtf{"ATF import, 32 columns of 1,000,000", 1.25, [](Bench& bench) {
                                TempFile file(".atf");
                                file.Write(AtfRecordingText(kColumns, 4, kRows));
                                CompareImport(
                                    bench, "XLATFFileLoad", file.Path(), [](DialogDriver&) {},
+                                   std::int64_t(kColumns) * kRows,
                                    [&] {
                                      const std::vector<std::uint8_t> bytes = file.Read();
-                                     const std::string text(bytes.begin(), bytes.end());
-                                     std::vector<double> values(kBlock);
-                                     int n = 0;
-                                     const char* at = text.c_str();
-                                     for (int line = 0; line < 4 + 3; ++line)
-                                       at = std::strchr(at, '\n') + 1;
-                                     const char* end = text.c_str() + text.size();
-                                     while (at < end) {
-                                       char* next = nullptr;
-                                       values[std::size_t(n++)] = std::strtod(at, &next);
-                                       if (n == kBlock) {
-                                         HandOver(values.data(), n);
-                                         n = 0;
-                                       }
-                                       at = next + 1;
-                                     }
-                                     HandOver(values.data(), n);
+                                     const auto* text = reinterpret_cast<const char*>(bytes.data());
+                                     SplitConvertHandOver(text, text + bytes.size(), 4 + 3);
                                    },
                                    "ATF import", 1.25);
                              }};

@@ -48,13 +48,17 @@ class Files {
   TempFile file_;
 };
 
-// The larger run against the smaller, each of a recording made by make(count).
+// The larger run against the smaller, each of a recording made by make(count). A walk returns
+// how many items it went through, which must be every one that was made: count x perCount.
 void CompareSizes(Bench& bench, const std::function<std::unique_ptr<Files>(int)>& make,
-                  const std::function<void(const std::wstring&)>& walk, int smaller = kSmall,
-                  int larger = kLarge) {
+                  const std::function<std::int64_t(const std::wstring&)>& walk,
+                  int smaller = kSmall, int larger = kLarge, std::int64_t perCount = 1) {
   const std::unique_ptr<Files> small = make(smaller);
   const std::unique_ptr<Files> large = make(larger);
-  bench.Compare([&] { walk(large->Path()); }, [&] { walk(small->Path()); });
+  const auto whole = [&](const Files& files, int count) {
+    BenchRequire(walk(files.Path()) == count * perCount, "the walk went through every item made");
+  };
+  bench.Compare([&] { whole(*large, larger); }, [&] { whole(*small, smaller); });
 }
 
 const BenchRegistration kAbfSweeps{
@@ -70,12 +74,12 @@ const BenchRegistration kAbfSweeps{
             files->File().Write(BuildAbf(recording));
             return files;
           },
-          [](const std::wstring& path) {
+          [](const std::wstring& path) -> std::int64_t {
             ABFHandle* reader = nullptr;
             ABFCreate(&reader);
             BenchRequire(ABFOpen(reader, path.c_str()) == 0, "ABF open");
             int sweeps = 0;
-            ABFGetSweepCount(reader, &sweeps);
+            BenchRequire(ABFGetSweepCount(reader, &sweeps) == 0, "ABF sweep count");
             double values[kSweepSamples];
             for (int s = 1; s <= sweeps; ++s) {
               BenchRequire(ABFSelectSweep(reader, s) == 0 &&
@@ -83,6 +87,7 @@ const BenchRegistration kAbfSweeps{
                            "ABF sweep");
             }
             ABFDestroy(reader);
+            return sweeps;
           });
     }};
 
@@ -106,18 +111,19 @@ const BenchRegistration kPatchMasterSweeps{
             pmbuild::WriteSeparate(set, files->Base());
             return files;
           },
-          [](const std::wstring& path) {
+          [](const std::wstring& path) -> std::int64_t {
             PatchMasterReader reader;
             BenchRequire(reader.Open(path.c_str()) == 0, "PatchMaster open");
-            reader.SelectGroupSeries(1, 1);
+            BenchRequire(reader.SelectGroupSeries(1, 1) == 0, "PatchMaster series");
             int sweeps = 0;
-            reader.GetSweepCount(&sweeps);
+            BenchRequire(reader.GetSweepCount(&sweeps) == 0, "PatchMaster sweep count");
             double values[kSweepSamples];
             for (int s = 1; s <= sweeps; ++s) {
               BenchRequire(
                   reader.SelectSweep(s) == 0 && reader.ReadData(0, 0, kSweepSamples, values) == 0,
                   "PatchMaster sweep");
             }
+            return sweeps;
           });
     }};
 
@@ -142,13 +148,13 @@ const BenchRegistration kPulseSweeps{
             pulsebuild::WriteSet(set, files->Base());
             return files;
           },
-          [](const std::wstring& path) {
+          [](const std::wstring& path) -> std::int64_t {
             PulseHandle* reader = nullptr;
             PulseCreate(&reader);
             BenchRequire(PulseOpen(reader, path.c_str()) == 0, "Pulse open");
-            PulseSelectGroupSeries(reader, 1, 1);
+            BenchRequire(PulseSelectGroupSeries(reader, 1, 1) == 0, "Pulse series");
             int sweeps = 0;
-            PulseGetSweepCount(reader, &sweeps);
+            BenchRequire(PulseGetSweepCount(reader, &sweeps) == 0, "Pulse sweep count");
             double values[kSweepSamples];
             for (int s = 1; s <= sweeps; ++s) {
               BenchRequire(PulseSelectSweep(reader, s) == 0 &&
@@ -156,6 +162,7 @@ const BenchRegistration kPulseSweeps{
                            "Pulse sweep");
             }
             PulseDestroy(reader);
+            return sweeps;
           });
     }};
 
@@ -184,13 +191,15 @@ const BenchRegistration kKorvaneSegments{
     "Korvane reader, 100,000 segments against 10,000", 12.0, [](Bench& bench) {
       CompareSizes(
           bench, [](int segments) { return KorvaneFile(segments, 0); },
-          [](const std::wstring& path) {
+          [](const std::wstring& path) -> std::int64_t {
             KorvaneHandle* reader = nullptr;
             KorvaneCreate(&reader);
             BenchRequire(KorvaneOpen(reader, path.c_str()) == kKorvaneOk, "Korvane open");
-            KorvaneSelectSweepSegment(reader, 0, 0, 0);
+            BenchRequire(KorvaneSelectSweepSegment(reader, 0, 0, 0) == kKorvaneOk,
+                         "Korvane select");
             std::int32_t segments = 0;
-            KorvaneGetSegmentCount(reader, &segments);
+            BenchRequire(KorvaneGetSegmentCount(reader, &segments) == kKorvaneOk,
+                         "Korvane segment count");
             double values[kSweepSamples];
             for (int s = 0; s < segments; ++s) {
               BenchRequire(KorvaneSelectSegment(reader, s) == kKorvaneOk &&
@@ -198,6 +207,7 @@ const BenchRegistration kKorvaneSegments{
                            "Korvane segment");
             }
             KorvaneDestroy(reader);
+            return segments;
           });
     }};
 
@@ -205,17 +215,20 @@ const BenchRegistration kKorvaneMarkers{
     "Korvane reader, 100,000 markers against 10,000", 12.0, [](Bench& bench) {
       CompareSizes(
           bench, [](int markers) { return KorvaneFile(1, markers); },
-          [](const std::wstring& path) {
+          [](const std::wstring& path) -> std::int64_t {
             KorvaneHandle* reader = nullptr;
             KorvaneCreate(&reader);
             BenchRequire(KorvaneOpen(reader, path.c_str()) == kKorvaneOk, "Korvane open");
-            KorvaneSelectSweepSegment(reader, 0, 0, 0);
+            BenchRequire(KorvaneSelectSweepSegment(reader, 0, 0, 0) == kKorvaneOk,
+                         "Korvane select");
             std::int32_t markers = 0;
-            KorvaneGetMarkerCount(reader, &markers);
+            BenchRequire(KorvaneGetMarkerCount(reader, &markers) == kKorvaneOk,
+                         "Korvane marker count");
             std::vector<double> times(std::size_t(std::max(markers, 1)));
             BenchRequire(KorvaneGetMarkerTimes(reader, 0, markers, times.data()) == kKorvaneOk,
                          "Korvane markers");
             KorvaneDestroy(reader);
+            return markers;
           });
     }};
 
@@ -233,13 +246,14 @@ const BenchRegistration kSonEvents{
             files->File().Write(builder.Build());
             return files;
           },
-          [](const std::wstring& path) {
+          [](const std::wstring& path) -> std::int64_t {
             SONReader reader;
             BenchRequire(reader.Open(Narrow(path).c_str()) == 0, "SON open");
             int events = 0;
-            reader.GetEventCount(0, &events);
+            BenchRequire(reader.GetEventCount(0, &events) == 0, "SON event count");
             std::vector<double> seconds(static_cast<std::size_t>(events));
             BenchRequire(reader.GetEventTimes(0, 0, seconds.data(), events) == 0, "SON events");
+            return events;
           });
     }};
 
@@ -261,29 +275,32 @@ std::unique_ptr<Files> SonWaveformBlocks(int blocks, bool gaps) {
 }
 
 // Opens the file, which finds the segments from the block heads, and reads every segment in
-// runs of 65,536 samples as the import does.
-void ReadSonSegments(const std::wstring& path) {
+// runs of 65,536 samples as the import does; returns the samples read.
+std::int64_t ReadSonSegments(const std::wstring& path) {
   SONReader reader;
   BenchRequire(reader.Open(Narrow(path).c_str()) == 0, "SON open");
   int segments = 0;
-  reader.GetSegmentCount(0, &segments);
+  BenchRequire(reader.GetSegmentCount(0, &segments) == 0, "SON segment count");
   std::vector<float> values(65536);
+  std::int64_t read = 0;
   for (int s = 0; s < segments; ++s) {
     double start = 0;
     int samples = 0;
-    reader.GetSegmentInfo(0, s, &start, &samples);
+    BenchRequire(reader.GetSegmentInfo(0, s, &start, &samples) == 0, "SON segment info");
     for (int first = 0; first < samples; first += 65536) {
       const int n = std::min(65536, samples - first);
       BenchRequire(reader.GetSegmentSamples(0, s, first, n, values.data()) == 0, "SON segment");
+      read += n;
     }
   }
+  return read;
 }
 
 const BenchRegistration kSonBlocks{
     "SON reader, 65,000 waveform blocks against 6,500", 12.0, [](Bench& bench) {
       CompareSizes(
           bench, [](int blocks) { return SonWaveformBlocks(blocks, false); }, ReadSonSegments,
-          kSonSmallBlocks, kSonLargeBlocks);
+          kSonSmallBlocks, kSonLargeBlocks, kSonBlockSamples);
     }};
 
 // Every block a segment of its own: the scan and the reads find each segment in turn.
@@ -291,7 +308,7 @@ const BenchRegistration kSonSegments{
     "SON reader, 65,000 one-block segments against 6,500", 12.0, [](Bench& bench) {
       CompareSizes(
           bench, [](int blocks) { return SonWaveformBlocks(blocks, true); }, ReadSonSegments,
-          kSonSmallBlocks, kSonLargeBlocks);
+          kSonSmallBlocks, kSonLargeBlocks, kSonBlockSamples);
     }};
 
 }  // namespace

@@ -38,7 +38,14 @@ const BenchRegistration kOpen{
       bench.Compare(
           [&] {
             SONReader reader;
-            reader.Open(path.c_str());
+            BenchRequire(reader.Open(path.c_str()) == 0, "SON open");
+            int segments = 0;
+            int samples = 0;
+            double start = 0;
+            BenchRequire(reader.GetSegmentCount(0, &segments) == 0 && segments == 1 &&
+                             reader.GetSegmentInfo(0, 0, &start, &samples) == 0 &&
+                             samples == kSamples,
+                         "SON open found the one segment of every sample");
           },
           [&] {
             const SONHandle handle = SONOpenFile(path.c_str(), kSonOpenReadOnly);
@@ -61,10 +68,14 @@ const BenchRegistration kRead{
       TempFile file(".smr", bytes);
       const std::string path = Narrow(file.Path());
       SONReader reader;
-      reader.Open(path.c_str());
+      BenchRequire(reader.Open(path.c_str()) == 0, "SON open");
       std::vector<float> values(kSamples);
-      bench.Compare([&] { reader.GetSegmentSamples(0, 0, 0, kSamples, values.data()); },
-                    [&] { ReadScaledSamples(file.Path(), kSamples, values.data()); });
+      bench.Compare(
+          [&] {
+            BenchRequire(reader.GetSegmentSamples(0, 0, 0, kSamples, values.data()) == 0,
+                         "SON read");
+          },
+          [&] { ReadScaledSamples(file.Path(), kSamples, values.data()); });
     }};
 
 }  // namespace

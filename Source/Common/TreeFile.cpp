@@ -34,7 +34,7 @@ TreeStep TreeWalker::Next(int level, ByteView* record, std::int32_t* children) {
   const std::uint64_t after = position_ + size + 4;
   if (!last) {
     const std::int32_t count = image_.Int32(position_ + size);
-    if (count < 0) return TreeStep::kNegativeCount;
+    if (count < 0) return TreeStep::kNoMemory;
     // Every child needs its record and its count, except that the last of a last-level run
     // may end the image without its count.
     const std::uint64_t childSize = static_cast<std::uint64_t>(LevelSize(level + 1));

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -36,21 +37,50 @@ inline std::size_t TreeHeaderSize(int levels) { return 8 + 4 * static_cast<std::
 
 enum class TreeStep {
   kOk,
-  kCorrupt,        // the record, or its child count, runs past the image; or more children
-                   // than the bytes that are left could hold
-  kNegativeCount,  // a child count below 0
+  kCorrupt,   // the record, or its child count, runs past the image; or more children than the
+              // bytes that are left could hold
+  kNoMemory,  // a child count below 0, or children whose records the walk will not allocate
 };
+
+// What the records of one tree may take in memory, for every byte of its image, besides a small
+// allowance. A real tree's records take fewer bytes in memory than in the file; only level sizes
+// far smaller than the records they stand for, in a damaged or crafted file, come near this.
+inline constexpr std::uint64_t kTreeMemoryPerByte = 8;
+inline constexpr std::uint64_t kTreeMemoryAllowance = 64 * 1024;
 
 // Walks the records of one tree image in file order; the child counts are read in the image
 // view's byte order.
 class TreeWalker {
  public:
   TreeWalker(ByteView image, std::size_t position, std::vector<std::int32_t> levelSizes)
-      : image_(image), position_(position), sizes_(std::move(levelSizes)) {}
+      : image_(image),
+        position_(position),
+        sizes_(std::move(levelSizes)),
+        memoryLeft_(kTreeMemoryPerByte * image.Size() + kTreeMemoryAllowance) {}
 
   // The record of the level at the cursor (a view of exactly its level's size, so a field
   // beyond it reads as 0) and its child count (0 on the last level); moves the cursor past both.
   TreeStep Next(int level, ByteView* record, std::int32_t* children);
+
+  // Next, and the record's children allocated, each a value-initialised Child. Every array of
+  // the walk is charged to one allowance in proportion to the image, so that no count can make
+  // the records of a small file take more memory than the file could justify.
+  template <typename Child>
+  TreeStep Enter(int level, ByteView* record, std::vector<Child>* children) {
+    std::int32_t count = 0;
+    if (const TreeStep step = Next(level, record, &count); step != TreeStep::kOk) return step;
+    const auto wanted = static_cast<std::uint64_t>(count);
+    if (wanted > children->max_size()) return TreeStep::kNoMemory;
+    const std::uint64_t bytes = wanted * sizeof(Child);
+    if (bytes > memoryLeft_) return TreeStep::kNoMemory;
+    memoryLeft_ -= bytes;
+    try {
+      children->assign(static_cast<std::size_t>(wanted), Child{});
+    } catch (const std::bad_alloc&) {
+      return TreeStep::kNoMemory;
+    }
+    return TreeStep::kOk;
+  }
 
   int Levels() const { return static_cast<int>(sizes_.size()); }
   std::int32_t LevelSize(int level) const { return sizes_[static_cast<std::size_t>(level)]; }
@@ -59,4 +89,5 @@ class TreeWalker {
   ByteView image_;
   std::uint64_t position_;
   std::vector<std::int32_t> sizes_;
+  std::uint64_t memoryLeft_;
 };

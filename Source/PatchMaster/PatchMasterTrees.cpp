@@ -1,6 +1,6 @@
 #include "PatchMaster/PatchMasterTrees.h"
 
-#include <new>
+#include <algorithm>
 
 namespace {
 
@@ -12,7 +12,7 @@ std::string TextField(ByteView record, std::uint64_t offset, std::uint64_t lengt
 int FromStep(TreeStep step) {
   switch (step) {
     case TreeStep::kOk: return kPatchMasterOk;
-    case TreeStep::kNegativeCount: return kPatchMasterNoMemory;
+    case TreeStep::kNoMemory: return kPatchMasterNoMemory;
     default: return kPatchMasterCorrupt;
   }
 }
@@ -25,15 +25,9 @@ constexpr std::int32_t kTraceInterleaveLevelSize = 300;
 template <typename Child>
 int PatchMasterTrees::Enter(TreeWalker& walker, int level, ByteView* record,
                             std::vector<Child>* children) {
-  std::int32_t count = 0;
-  const int status = FromStep(walker.Next(level, record, &count));
+  const int status = FromStep(walker.Enter(level, record, children));
   if (status != kPatchMasterOk) return status;
   *record = record->WithOrder(current_->Order());
-  try {
-    children->assign(static_cast<std::size_t>(count), Child{});
-  } catch (const std::bad_alloc&) {
-    return kPatchMasterNoMemory;
-  }
   return kPatchMasterOk;
 }
 

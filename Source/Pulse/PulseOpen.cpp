@@ -36,7 +36,7 @@ ByteView Bytes(const void* bytes, std::size_t size, ByteOrder order) {
 int FromStep(TreeStep step) {
   switch (step) {
     case TreeStep::kOk: return kPulseOk;
-    case TreeStep::kNegativeCount: return kPulseNoMemory;
+    case TreeStep::kNoMemory: return kPulseNoMemory;
     default: return kPulseCorrupt;
   }
 }
@@ -45,15 +45,9 @@ int FromStep(TreeStep step) {
 template <typename Child>
 int Enter(TreeWalker& walker, int level, ByteOrder order, ByteView* record,
           std::vector<Child>* children) {
-  std::int32_t count = 0;
-  const int status = FromStep(walker.Next(level, record, &count));
+  const int status = FromStep(walker.Enter(level, record, children));
   if (status != kPulseOk) return status;
   *record = record->WithOrder(order);
-  try {
-    children->assign(static_cast<std::size_t>(count), Child{});
-  } catch (const std::bad_alloc&) {
-    return kPulseNoMemory;
-  }
   return kPulseOk;
 }
 

@@ -1,5 +1,8 @@
 #include <doctest.h>
 
+#include <array>
+#include <vector>
+
 #include "Builders/ByteWriter.h"
 #include "Common/FileSet.h"
 #include "Common/SweepIncrement.h"
@@ -59,10 +62,57 @@ TEST_CASE("tree headers and the record walk") {
     CHECK(tooMany.Next(0, &record, &children) == TreeStep::kCorrupt);
     bad.PutInt32(24, -1);
     TreeWalker negative(ByteView(bad.Bytes(), order), TreeHeaderSize(2), sizes);
-    CHECK(negative.Next(0, &record, &children) == TreeStep::kNegativeCount);
+    CHECK(negative.Next(0, &record, &children) == TreeStep::kNoMemory);
   }
   CHECK(!TreeMagicOrder(ByteView("Tre", 3)));
   CHECK(!TreeMagicOrder(ByteView("TREE", 4)));
+}
+
+TEST_CASE("the records of a walk take memory in proportion to the tree's bytes") {
+  // Levels of 0 bytes: a root with two children of 100 children each, every record only its
+  // 4-byte count. The grandchildren stand for records of 512 bytes in memory: one array of them
+  // fits what a tree of about 800 bytes may take, the second no longer does.
+  struct Large {
+    std::array<char, 512> bytes;
+  };
+  constexpr std::int32_t kChildren = 100;
+  ByteWriter tree(ByteOrder::kLittle);
+  tree.PutBytes(0, "eerT", 4).PutInt32(4, 3).PutInt32(8, 0).PutInt32(12, 0).PutInt32(16, 0);
+  std::size_t at = TreeHeaderSize(3);
+  tree.PutInt32(at, 2);
+  for (int child = 0; child < 2; ++child) {
+    tree.PutInt32(at += 4, kChildren);
+    for (int grandchild = 0; grandchild < kChildren; ++grandchild) tree.PutInt32(at += 4, 0);
+  }
+  const ByteView image(tree.Bytes());
+  REQUIRE(kChildren * sizeof(Large) < kTreeMemoryPerByte * image.Size() + kTreeMemoryAllowance);
+  const std::vector<std::int32_t> sizes{0, 0, 0};
+
+  TreeWalker walker(image, TreeHeaderSize(3), sizes);
+  ByteView record;
+  std::vector<int> children;
+  std::vector<Large> first;
+  std::vector<Large> second;
+  std::vector<char> none;
+  REQUIRE(walker.Enter(0, &record, &children) == TreeStep::kOk);
+  CHECK(children.size() == 2);
+  REQUIRE(walker.Enter(1, &record, &first) == TreeStep::kOk);
+  CHECK(first.size() == kChildren);
+  for (int grandchild = 0; grandchild < kChildren; ++grandchild)
+    REQUIRE(walker.Enter(2, &record, &none) == TreeStep::kOk);
+  CHECK(walker.Enter(1, &record, &second) == TreeStep::kNoMemory);
+  CHECK(second.empty());
+
+  // The same counts of small records are no burden.
+  TreeWalker small(image, TreeHeaderSize(3), sizes);
+  std::vector<std::int32_t> numbers;
+  REQUIRE(small.Enter(0, &record, &children) == TreeStep::kOk);
+  for (int child = 0; child < 2; ++child) {
+    REQUIRE(small.Enter(1, &record, &numbers) == TreeStep::kOk);
+    CHECK(numbers.size() == kChildren);
+    for (int grandchild = 0; grandchild < kChildren; ++grandchild)
+      REQUIRE(small.Enter(2, &record, &none) == TreeStep::kOk);
+  }
 }
 
 TEST_CASE("increment steps of the five orders") {

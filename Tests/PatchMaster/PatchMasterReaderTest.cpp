@@ -109,9 +109,13 @@ TEST_CASE("opening reports what is missing or damaged") {
       {"an old recording tree", [](FileSet& s) { s.version = 8; }, kPatchMasterOldVersion},
       {"an old stimulus tree", [](FileSet& s) { s.pgfVersion = 8; }, kPatchMasterOldVersion},
       {"no groups", [](FileSet& s) { s.groups.clear(); }, kPatchMasterNoData},
-      {"a negative point count",
-       [](FileSet& s) { s.groups[0].series[0].sweeps[0].traces[0].points = -1; },
-       kPatchMasterCorrupt},
+      // 20,000 traces of no bytes each: 80 KB of file asking for megabytes of records.
+      {"records far larger in memory than in the file",
+       [](FileSet& s) {
+         s.pulLevels[4] = 0;
+         s.groups[0].series[0].sweeps[0].traces.resize(20000);
+       },
+       kPatchMasterNoMemory},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);

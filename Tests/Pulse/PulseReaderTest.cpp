@@ -223,6 +223,10 @@ TEST_CASE("opening reports what is missing or damaged") {
     std::memset(negativeCount.data() + 24 + 440, 0xFF, 4);
     std::vector<std::uint8_t> hugeCount = pul;
     hugeCount[24 + 440 + 2] = 0x10;
+    // 20,000 sweeps of no bytes each: 80 KB of file asking for megabytes of records.
+    FileSet emptySweeps = set;
+    emptySweeps.pulLevels[3] = 0;
+    emptySweeps.groups[0].series[0].sweeps.resize(20000);
     const struct {
       const char* name;
       std::vector<std::uint8_t> bytes;
@@ -235,6 +239,7 @@ TEST_CASE("opening reports what is missing or damaged") {
         {"more children than bytes", hugeCount, kPulseCorrupt},
         {"a record past the end", std::vector<std::uint8_t>(pul.begin(), pul.end() - 20),
          kPulseCorrupt},
+        {"records far larger in memory than in the file", PulTree(emptySweeps), kPulseNoMemory},
     };
     for (const auto& c : damaged) {
       CAPTURE(c.name);

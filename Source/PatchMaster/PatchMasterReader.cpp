@@ -615,7 +615,9 @@ int PatchMasterReader::IsLeakChannel(int channel, bool* leak) const {
 
 int PatchMasterReader::GetLinkedStimulusChannel(int channel, int* stimulusChannel) const {
   if (const int status = CheckAd(Need::kSeries, channel)) return status;
-  *stimulusChannel = CountStimulusChannels(Stimulation(), AdRecord(channel).linkedChannel - 1);
+  // A link counts channel records from 1; none, or one below that, links no stimulus channel.
+  const std::int32_t linked = AdRecord(channel).linkedChannel;
+  *stimulusChannel = linked < 1 ? -1 : CountStimulusChannels(Stimulation(), linked - 1);
   return kPatchMasterOk;
 }
 

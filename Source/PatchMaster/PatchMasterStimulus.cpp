@@ -40,20 +40,37 @@ double SweepDependentValue(std::int32_t n, const PatchMasterStimulationRecord& s
   return value * Power(factor, k) + k * increment;
 }
 
+namespace {
+
+// A segment's level in sweep n, given the holding level that the sweep starts from.
+double LevelAtHolding(const PatchMasterParameters& parameters,
+                      const PatchMasterStimulationRecord& stimulation,
+                      const PatchMasterChannelRecord& channel,
+                      const PatchMasterSegmentRecord& segment, std::int32_t n, double holding) {
+  double level = ParameterOrValue(parameters, segment.voltage, segment.voltageSource);
+  if ((channel.stimulusFlags & kPatchMasterMayUseHolding) != 0) {
+    if (segment.voltageSource == kPatchMasterHoldingSource) return holding;
+    if ((channel.stimulusFlags & kPatchMasterAddHolding) != 0) level += holding;
+  }
+  return SweepDependentValue(n, stimulation, level, segment.voltageIncrement, segment.voltageFactor,
+                             segment.voltageMode);
+}
+
+}  // namespace
+
 double SegmentLevelFrom(const PatchMasterParameters& parameters,
                         const PatchMasterStimulationRecord& stimulation,
                         const PatchMasterChannelRecord& channel,
                         const PatchMasterSegmentRecord& segment, std::int32_t n, double holding,
                         bool carrying) {
-  double level = ParameterOrValue(parameters, segment.voltage, segment.voltageSource);
-  if ((channel.stimulusFlags & kPatchMasterMayUseHolding) != 0) {
-    if (segment.voltageSource == kPatchMasterHoldingSource)
-      return HoldingLevelFrom(parameters, stimulation, channel, n, holding);
-    if ((channel.stimulusFlags & kPatchMasterAddHolding) != 0)
-      level += carrying ? holding : HoldingLevelFrom(parameters, stimulation, channel, n, holding);
-  }
-  return SweepDependentValue(n, stimulation, level, segment.voltageIncrement, segment.voltageFactor,
-                             segment.voltageMode);
+  const bool fromHolding = segment.voltageSource == kPatchMasterHoldingSource;
+  const bool usesHolding = (channel.stimulusFlags & kPatchMasterMayUseHolding) != 0 &&
+                           (fromHolding || (channel.stimulusFlags & kPatchMasterAddHolding) != 0);
+  // Carried from sweep to sweep, a level adds the holding level as it stands; otherwise the
+  // holding level is the one of sweep n.
+  if (usesHolding && (!carrying || fromHolding))
+    holding = HoldingLevelFrom(parameters, stimulation, channel, n, holding);
+  return LevelAtHolding(parameters, stimulation, channel, segment, n, holding);
 }
 
 double SegmentLevel(const PatchMasterParameters& parameters,
@@ -112,4 +129,57 @@ std::int32_t SegmentSampleCount(const PatchMasterParameters& parameters,
     seconds = std::fabs(voltage(segment) - voltage(before)) / rate;
   }
   return std::max(0, TruncateToInt32(seconds / stimulation.sampleInterval + 0.5));
+}
+
+PatchMasterSweepStimulus::PatchMasterSweepStimulus(const PatchMasterParameters& parameters,
+                                                   const PatchMasterStimulationRecord& stimulation,
+                                                   const PatchMasterChannelRecord& channel,
+                                                   std::int32_t n)
+    : parameters_(parameters),
+      stimulation_(stimulation),
+      channel_(channel),
+      n_(n),
+      holding_(HoldingLevel(parameters, stimulation, channel, n)),
+      wave_(channel.sineCycle, stimulation.sampleInterval, channel.sineAmplitude) {}
+
+double PatchMasterSweepStimulus::Level(std::int32_t s) const {
+  return LevelAtHolding(parameters_, stimulation_, channel_,
+                        channel_.segments[static_cast<std::size_t>(s - 1)], n_, holding_);
+}
+
+std::int64_t PatchMasterSweepStimulus::Length(std::int32_t s) const {
+  return SegmentSampleCount(parameters_, stimulation_, channel_, n_, s);
+}
+
+void PatchMasterSweepStimulus::Write(std::int32_t s, std::int64_t from, std::int64_t count,
+                                     double* out) const {
+  const std::int32_t segmentClass = channel_.segments[static_cast<std::size_t>(s - 1)].segmentClass;
+  const double level = Level(s);
+  if (segmentClass == kPatchMasterRamp) {
+    // A ramp runs from the level before it to its own over the whole segment.
+    const double start = s == 1 ? holding_ : Level(s - 1);
+    const auto length = static_cast<double>(Length(s));
+    for (std::int64_t k = 0; k < count; ++k)
+      out[k] = start + static_cast<double>(from + k + 1) * (level - start) / length;
+    return;
+  }
+  const bool sine = segmentClass == kPatchMasterSine;
+  const bool square = segmentClass == kPatchMasterSquare;
+  for (std::int64_t k = 0; k < count; ++k) {
+    out[k] = level;
+    if (sine || square) out[k] += wave_.At(sine ? WaveShape::kSine : WaveShape::kSquare, from + k);
+  }
+}
+
+double PatchMasterSweepStimulus::End(std::int32_t s, std::int64_t from) const {
+  for (std::int32_t last = Segments(); last >= s && last >= 1; --last) {
+    const std::int64_t length = Length(last);
+    if (length > (last == s ? from : 0)) {
+      double value = 0.0;
+      Write(last, length - 1, 1, &value);
+      return value;
+    }
+  }
+  // Nothing of the stimulus is played: it stands at its last level, or at the holding level.
+  return Segments() > 0 ? Level(Segments()) : holding_;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Common/SegmentWave.h"
 #include "PatchMaster/PatchMasterTrees.h"
 
 using PatchMasterParameters = std::array<double, kPatchMasterStimulusParameters>;
@@ -36,3 +37,31 @@ std::int32_t SegmentSampleCount(const PatchMasterParameters& parameters,
                                 const PatchMasterStimulationRecord& stimulation,
                                 const PatchMasterChannelRecord& channel, std::int32_t n,
                                 std::int32_t s);
+
+// One stimulus channel's segments as sweep n plays them. The holding level of the sweep follows
+// every sweep before it, so it is worked out once here rather than for each segment that takes it.
+class PatchMasterSweepStimulus {
+ public:
+  PatchMasterSweepStimulus(const PatchMasterParameters& parameters,
+                           const PatchMasterStimulationRecord& stimulation,
+                           const PatchMasterChannelRecord& channel, std::int32_t n);
+
+  std::int32_t Segments() const { return static_cast<std::int32_t>(channel_.segments.size()); }
+  double Holding() const { return holding_; }
+  // Level and samples of segment s (1-based).
+  double Level(std::int32_t s) const;
+  std::int64_t Length(std::int32_t s) const;
+  // Samples from .. from + count - 1 of segment s.
+  void Write(std::int32_t s, std::int64_t from, std::int64_t count, double* out) const;
+  // The last sample of the stimulus when it is played from segment s, sample `from` of it on:
+  // where it stays once its segments have run out.
+  double End(std::int32_t s, std::int64_t from) const;
+
+ private:
+  const PatchMasterParameters& parameters_;
+  const PatchMasterStimulationRecord& stimulation_;
+  const PatchMasterChannelRecord& channel_;
+  std::int32_t n_;
+  double holding_;
+  SegmentWave wave_;
+};

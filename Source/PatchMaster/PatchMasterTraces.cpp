@@ -8,7 +8,6 @@
 
 #include "Common/File.h"
 #include "Common/SampleFormat.h"
-#include "Common/SegmentWave.h"
 #include "Common/Truncate.h"
 #include "PatchMaster/PatchMasterReader.h"
 #include "PatchMaster/PatchMasterStimulus.h"
@@ -121,36 +120,6 @@ int PatchMasterReader::ReadRawData(int channel, int first, int count, double* ou
   return status;
 }
 
-namespace {
-
-// Writes count samples of segment s, from position offset within it, into out.
-void WriteSegment(const PatchMasterParameters& parameters,
-                  const PatchMasterStimulationRecord& stimulation,
-                  const PatchMasterChannelRecord& channel, std::int32_t n, std::int32_t s,
-                  std::int64_t offset, std::int64_t length, std::int64_t count,
-                  const SegmentWave& wave, double* out) {
-  const PatchMasterSegmentRecord& segment = channel.segments[static_cast<std::size_t>(s - 1)];
-  const double level = SegmentLevel(parameters, stimulation, channel, segment, n);
-  if (segment.segmentClass == kPatchMasterRamp) {
-    // A ramp runs from the level before it to its own over the whole segment.
-    const double from = s == 1 ? HoldingLevel(parameters, stimulation, channel, n)
-                               : SegmentLevel(parameters, stimulation, channel,
-                                              channel.segments[static_cast<std::size_t>(s - 2)], n);
-    for (std::int64_t k = 0; k < count; ++k)
-      out[k] =
-          from + static_cast<double>(offset + k + 1) * (level - from) / static_cast<double>(length);
-    return;
-  }
-  const bool sine = segment.segmentClass == kPatchMasterSine;
-  const bool square = segment.segmentClass == kPatchMasterSquare;
-  for (std::int64_t k = 0; k < count; ++k) {
-    out[k] = level;
-    if (sine || square) out[k] += wave.At(sine ? WaveShape::kSine : WaveShape::kSquare, offset + k);
-  }
-}
-
-}  // namespace
-
 int PatchMasterReader::ReadStimulus(int channel, int first, int count, double* out) const {
   if (const int status = CheckDa(Need::kSweep, channel)) return status;
   if (first < 0) return kPatchMasterBadSection;
@@ -161,66 +130,60 @@ int PatchMasterReader::ReadStimulus(int channel, int first, int count, double* o
     return kPatchMasterOk;
   }
   const PatchMasterStimulationRecord& stimulation = Stimulation();
-  const std::int32_t n = sweep_->stimulusSweep;
-  const auto segments = static_cast<std::int32_t>(record.segments.size());
-  const auto samples = [&](std::int32_t s) {
-    return static_cast<std::int64_t>(SegmentSampleCount(parameters_, stimulation, record, n, s));
-  };
-  // The recorded data begin at the data start, and sample `first` lies that far beyond it.
-  std::int32_t s = 1;
-  std::int64_t offset = 0;
+  const PatchMasterSweepStimulus shape(parameters_, stimulation, record, sweep_->stimulusSweep);
+  // The recorded data begin at the data start: that far into its segment and, when the time
+  // runs past the segment's end, on into the segments after it (a time before the segment's
+  // start counts from its start). Where the data begin is the same whatever sample is asked for.
+  std::int32_t begin = 1;
+  std::int64_t beginOffset = 0;
   if (stimulation.dataStartSegment > 0) {
-    s = stimulation.dataStartSegment;
-    offset = TruncateToInt32(stimulation.dataStartTime / stimulation.sampleInterval + 0.5);
+    begin = stimulation.dataStartSegment;
+    beginOffset =
+        std::max(0, TruncateToInt32(stimulation.dataStartTime / stimulation.sampleInterval + 0.5));
   }
-  std::int64_t skip = first;
-  while (skip > 0 && s <= segments) {
-    const std::int64_t left = samples(s) - offset;
-    if (skip < left) {
-      offset += skip;
-      skip = 0;
-    } else {
-      skip -= left;
+  const auto advance = [&](std::int32_t& s, std::int64_t& offset, std::int64_t skip) {
+    while (skip > 0 && s <= shape.Segments()) {
+      const std::int64_t length = shape.Length(s);
+      if (offset + skip < length) {
+        offset += skip;
+        return;
+      }
+      skip -= std::max<std::int64_t>(0, length - offset);
       ++s;
       offset = 0;
     }
-  }
-  const SegmentWave wave(record.sineCycle, stimulation.sampleInterval, record.sineAmplitude);
+  };
+  std::int32_t dataSegment = begin;
+  std::int64_t dataOffset = 0;
+  advance(dataSegment, dataOffset, beginOffset);
+  std::int32_t s = dataSegment;
+  std::int64_t offset = dataOffset;
+  advance(s, offset, first);
   std::int64_t written = 0;
-  while (s <= segments && written < count) {
-    const std::int64_t length = samples(s);
-    const std::int64_t take = std::clamp<std::int64_t>(length - offset, 0, count - written);
-    WriteSegment(parameters_, stimulation, record, n, s, offset, length, take, wave, out + written);
+  while (s <= shape.Segments() && written < count) {
+    const std::int64_t take =
+        std::clamp<std::int64_t>(shape.Length(s) - offset, 0, count - written);
+    shape.Write(s, offset, take, out + written);
     written += take;
     ++s;
     offset = 0;
   }
-  // Past its last segment the stimulus stays where it ended.
-  double last = 0.0;
-  if (written > 0)
-    last = out[written - 1];
-  else if (segments > 0)
-    last = SegmentLevel(parameters_, stimulation, record, record.segments.back(), n);
-  else
-    last = HoldingLevel(parameters_, stimulation, record, n);
-  std::fill(out + written, out + count, last);
+  // Past its last segment the stimulus stays at the last sample that it played from the data
+  // start, so that every sample after it has one value whichever block it is read in.
+  if (written < count) std::fill(out + written, out + count, shape.End(dataSegment, dataOffset));
   return kPatchMasterOk;
 }
 
 int PatchMasterReader::ReadWholeStimulus(int channel, double* out) const {
   if (const int status = CheckDa(Need::kSweep, channel)) return status;
-  const PatchMasterChannelRecord& record = DaRecord(channel);
-  const PatchMasterStimulationRecord& stimulation = Stimulation();
-  const std::int32_t n = sweep_->stimulusSweep;
-  const SegmentWave wave(record.sineCycle, stimulation.sampleInterval, record.sineAmplitude);
-  const auto segments = static_cast<std::int32_t>(record.segments.size());
+  const PatchMasterSweepStimulus shape(parameters_, Stimulation(), DaRecord(channel),
+                                       sweep_->stimulusSweep);
   std::int64_t written = 0;
-  for (std::int32_t s = 1; s <= segments; ++s) {
-    const std::int64_t length = SegmentSampleCount(parameters_, stimulation, record, n, s);
+  for (std::int32_t s = 1; s <= shape.Segments(); ++s) {
     // The caller's buffer holds the stimulus length, which stops at the largest int.
     const std::int64_t take =
-        std::min<std::int64_t>(length, std::numeric_limits<int>::max() - written);
-    WriteSegment(parameters_, stimulation, record, n, s, 0, length, take, wave, out + written);
+        std::min<std::int64_t>(shape.Length(s), std::numeric_limits<int>::max() - written);
+    shape.Write(s, 0, take, out + written);
     written += take;
   }
   return kPatchMasterOk;

@@ -112,9 +112,8 @@ int PatchMasterTrees::ParseTrace(PatchMasterTraceRecord& trace, TreeWalker& walk
   trace.label = TextField(record, 4, 32);
   trace.traceNumber = record.Int32(36);
   trace.dataPosition = record.UInt32(40);
-  trace.pointCount = record.Int32(44);
-  // A trace cannot hold fewer than no samples; such a count is damage, not a length.
-  if (trace.pointCount < 0) return kPatchMasterCorrupt;
+  // A damaged count below 0 leaves that one trace empty; the rest of the set still reads.
+  trace.pointCount = std::max(0, record.Int32(44));
   trace.dataKind = record.Int16(64);
   trace.value68 = record.Int8(68);
   trace.dataFormat = record.Int8(70);

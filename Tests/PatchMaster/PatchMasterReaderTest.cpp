@@ -295,8 +295,15 @@ TEST_CASE("channel tables, deleted traces and short records") {
   Channel halfAd{.ad = false};
   Channel da{.ad = false, .da = true, .daUnit = "mV"};
   Channel both{.ad = true, .da = true, .adNumber = 7};
-  FileSet set =
-      OneSweep({{.adNumber = 3, .leakMode = 1}, {}, halfAd, {.leakMode = 2}, da, both}, {});
+  // Links name channel records from 1; the smallest int links nothing, like 0.
+  both.linked = 5;
+  FileSet set = OneSweep({{.adNumber = 3, .leakMode = 1, .linked = INT32_MIN},
+                          {.linked = 6},
+                          halfAd,
+                          {.leakMode = 2},
+                          da,
+                          both},
+                         {});
   Trace first{.label = "I-mon", .number = 1, .points = 2, .factor = 0.001};
   first.position = set.AddSamples({1, 2}, 0);
   Trace leak0 = first;
@@ -341,6 +348,13 @@ TEST_CASE("channel tables, deleted traces and short records") {
   CHECK(reader.GetStimulusChannelUnit(0, label, sizeof label) == 0);
   CHECK(std::string(label) == "mV");
   CHECK(Read(reader, 2, 0, 2, &PatchMasterReader::ReadRawData)[1] == doctest::Approx(0.004));
+  const int linked[] = {-1, 1, -1, 0};
+  for (int channel = 0; channel < 4; ++channel) {
+    CAPTURE(channel);
+    int stimulus = -2;
+    CHECK(reader.GetLinkedStimulusChannel(channel, &stimulus) == 0);
+    CHECK(stimulus == linked[channel]);
+  }
 
   SUBCASE("fields beyond a record's size read as 0") {
     FileSet shortSet = set;
@@ -364,6 +378,22 @@ TEST_CASE("channel tables, deleted traces and short records") {
     shortReader.GetSweepSolutions(&internal, &external);
     CHECK(internal == 0);
   }
+}
+
+TEST_CASE("a trace with a negative point count is empty, and the rest of the set reads") {
+  FileSet set = SimpleSet(2, 10);
+  set.groups[0].series[0].sweeps[0].traces[0].points = -1;
+  const PatchMasterFiles files(set, false);
+  PatchMasterReader reader;
+  REQUIRE(reader.Open(files.Path().c_str()) == kPatchMasterOk);
+  REQUIRE(reader.SelectGroupSeriesSweep(1, 1, 1) == 0);
+  int points = -1;
+  CHECK(reader.GetPointCount(0, &points) == 0);
+  CHECK(points == 0);
+  double out[10];
+  CHECK(reader.ReadData(0, 0, 1, out) == kPatchMasterBadSection);
+  REQUIRE(reader.SelectSweep(2) == 0);
+  CHECK(Read(reader, 0, 9, 1)[0] == 104.5);
 }
 
 TEST_CASE("selection and queries keep their order of checks") {

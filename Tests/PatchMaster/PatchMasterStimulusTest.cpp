@@ -199,3 +199,70 @@ TEST_CASE("damaged stimulus trees neither crash nor hang") {
     CheckValues(Stimulus(StimulusSet(kStepAndRamp, 1, stimulation), 0, 2), {-10.0, -10.0});
   }
 }
+
+TEST_CASE("a stimulus sample has one value wherever the read begins") {
+  struct Case {
+    const char* name;
+    Stimulation stimulation;
+    Channel channel;
+    std::vector<double> start;  // the first samples of the sweep
+  };
+  const Case cases[] = {
+      {"a square wave ends it low, on the last sample",
+       {},
+       {.sineCycle = 0.004,
+        .sineAmplitude = 5.0,
+        .segments = {{.voltage = -10.0, .duration = 0.003},
+                     {.segmentClass = 4, .voltage = -10.0, .duration = 0.007}}},
+       {-10, -10, -10, -5, -5, -15, -15, -5, -5, -15, -15, -15}},
+      {"a data start past the end of its segment goes on into the next",
+       {.dataStartSegment = 1, .dataStartTime = 0.013},
+       {.segments = {{.voltage = 1.0, .duration = 0.010},
+                     {.voltage = 2.0, .duration = 0.005},
+                     {.voltage = 3.0, .duration = 0.004}}},
+       {2, 2, 3, 3, 3, 3, 3}},
+      {"a data start before the start of its segment counts from its start",
+       {.dataStartSegment = 2, .dataStartTime = -0.003},
+       {.segments = {{.voltage = 1.0, .duration = 0.002},
+                     {.voltage = 2.0, .duration = 0.003},
+                     {.voltage = 3.0, .duration = 0.002}}},
+       {2, 2, 2, 3, 3, 3, 3}},
+      {"a ramp ends it",
+       {.dataStartSegment = 1, .dataStartTime = 0.002},
+       kStepAndRamp,
+       {-70, -70, -70, -70, -70, -70, -70, -70, -60, -50, -40, -30, -20, -10, -10}},
+      {"segments of no samples follow a sine",
+       {},
+       {.sineCycle = 0.004,
+        .sineAmplitude = 2.0,
+        .segments = {{.segmentClass = 3, .voltage = 1.0, .duration = 0.006},
+                     {.voltage = 9.0, .duration = 0.0},
+                     {.voltage = 8.0, .duration = 0.0}}},
+       {1, 3, 1, -1, 1, 3, 3, 3}},
+      {"a data start past every segment",
+       {.dataStartSegment = 1, .dataStartTime = 0.5},
+       kStepAndRamp,
+       {-10, -10}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    CAPTURE(name);
+    const PatchMasterFiles files(StimulusSet(c.channel, 1, c.stimulation), true);
+    PatchMasterReader reader;
+    REQUIRE(reader.Open(files.Path().c_str()) == 0);
+    REQUIRE(reader.SelectGroupSeriesSweep(1, 1, 1) == 0);
+    constexpr int kSamples = 40;
+    std::vector<double> whole(kSamples);
+    REQUIRE(reader.ReadStimulus(0, 0, kSamples, whole.data()) == 0);
+    CheckValues(std::vector<double>(whole.begin(), whole.begin() + c.start.size()), c.start);
+    for (int first = 0; first < kSamples; ++first) {
+      for (const int count : {1, 4}) {
+        if (first + count > kSamples) continue;
+        CAPTURE(first);
+        std::vector<double> part(static_cast<std::size_t>(count));
+        REQUIRE(reader.ReadStimulus(0, first, count, part.data()) == 0);
+        CHECK(part == std::vector<double>(whole.begin() + first, whole.begin() + first + count));
+      }
+    }
+  }
+}

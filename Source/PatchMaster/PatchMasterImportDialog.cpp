@@ -90,9 +90,8 @@ class PatchMasterDialog final : public SeriesImportDialog {
     double interval = 0;
     reader_.GetSampleInterval(&interval);
     choices_.section.sampleInterval = interval;
-    int sweeps = 0, channels = 0;
+    int sweeps = 0;
     reader_.GetSweepCount(&sweeps);
-    reader_.GetChannelCount(&channels);
     for (int sweep = 1; sweep <= sweeps; ++sweep) {
       reader_.SelectSweep(sweep);
       double start = 0, dataStart = 0;
@@ -102,14 +101,9 @@ class PatchMasterDialog final : public SeriesImportDialog {
       reader_.GetSweepSolutions(&internal, &external);
       std::string line = Format("%d   %8.3f   %d   Internal: %d   External: %d", sweep, dataStart,
                                 points, internal, external);
-      for (int channel = 0; channel < channels; ++channel) {
-        bool present = true;
-        reader_.IsChannelPresent(channel, &present);
-        if (!present) {
-          line += " (edited)";
-          break;
-        }
-      }
+      bool deleted = false;
+      reader_.HasDeletedChannel(&deleted);
+      if (deleted) line += " (edited)";
       if (const SystemError error = AddNarrowListLine(dialog, kSeriesSweepList, line)) return error;
     }
     if (sweeps > 0) SelectListItem(dialog, kSeriesSweepList, 0);
@@ -170,16 +164,11 @@ class PatchMasterDialog final : public SeriesImportDialog {
 
   bool SeriesHasLeak() override {
     if (reader_.SelectGroupSeries(choices_.group, choices_.series) != 0) return false;
-    int sweeps = 0, channels = 0;
+    int sweeps = 0;
     reader_.GetSweepCount(&sweeps);
-    reader_.GetChannelCount(&channels);
     for (int sweep = 1; sweep <= sweeps; ++sweep) {
-      if (reader_.SelectSweep(sweep) != 0) continue;
-      for (int channel = 0; channel < channels; ++channel) {
-        bool present = false, leak = false;
-        reader_.IsChannelPresent(channel, &present);
-        if (present && reader_.HasLeak(channel, &leak) == 0 && leak) return true;
-      }
+      bool leak = false;
+      if (reader_.SelectSweep(sweep) == 0 && reader_.HasAnyLeak(&leak) == 0 && leak) return true;
     }
     return false;
   }
@@ -188,18 +177,11 @@ class PatchMasterDialog final : public SeriesImportDialog {
   // channel's points counting its factor each.
   std::int64_t MeasureLongest() override {
     std::int64_t longest = 0;
-    reader_.SelectGroupSeries(choices_.group, choices_.series);
-    int channels = 0;
-    reader_.GetChannelCount(&channels);
     for (const int position : choices_.sweeps.items) {
-      if (reader_.SelectGroupSeriesSweep(choices_.group, choices_.series, position + 1) != 0)
-        continue;
-      for (int channel = 0; channel < channels; ++channel) {
-        int points = 0, factor = 1, skip = 0, mode2 = 0, mode4 = 0;
-        reader_.GetPointCount(channel, &points);
-        reader_.GetChannelCompression(channel, &factor, &skip, &mode2, &mode4);
-        longest = std::max<std::int64_t>(longest, static_cast<std::int64_t>(points) * factor);
-      }
+      std::int64_t samples = 0;
+      if (reader_.SelectGroupSeriesSweep(choices_.group, choices_.series, position + 1) == 0 &&
+          reader_.GetLongestTrace(&samples) == 0)
+        longest = std::max(longest, samples);
     }
     return longest;
   }

@@ -164,6 +164,7 @@ int PatchMasterReader::Open(const wchar_t* path) {
     if (status == kPatchMasterOk) status = LoadTree(false, image);
     if (status != kPatchMasterOk) return Fail(status);
     BuildChannelTables();
+    BuildTraceIndex();
     open_ = true;
     return kPatchMasterOk;
   } catch (const std::bad_alloc&) {

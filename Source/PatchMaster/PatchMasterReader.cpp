@@ -130,10 +130,20 @@ const PatchMasterChannelRecord& PatchMasterReader::DaRecord(int channel) const {
 }
 
 int PatchMasterReader::FindTrace(const PatchMasterSweepRecord& sweep, std::int32_t number) const {
-  for (std::size_t i = 0; i < sweep.traces.size(); ++i) {
-    if (sweep.traces[i].traceNumber == number) return static_cast<int>(i);
-  }
-  return -1;
+  const auto& index = sweep.traceIndex;
+  const auto at = std::lower_bound(index.begin(), index.end(), number,
+                                   [](const auto& entry, std::int32_t n) { return entry.first < n; });
+  return at != index.end() && at->first == number ? at->second : -1;
+}
+
+std::span<const std::pair<std::int32_t, std::int32_t>> PatchMasterReader::IndexedTraces(
+    std::int32_t first, std::int32_t last) const {
+  const auto& index = sweep_->traceIndex;
+  const auto below = [](const auto& entry, std::int32_t n) { return entry.first < n; };
+  const auto begin = std::lower_bound(index.begin(), index.end(), first, below);
+  const auto end = std::lower_bound(begin, index.end(), static_cast<std::int64_t>(last) + 1,
+                                    [](const auto& entry, std::int64_t n) { return entry.first < n; });
+  return {begin, end};
 }
 
 const PatchMasterTraceRecord* PatchMasterReader::DataTrace(int channel) const {
@@ -538,6 +548,42 @@ int PatchMasterReader::GetMaxPointCount(int* count) const {
   for (const PatchMasterTraceRecord& trace : sweep_->traces)
     most = std::max(most, trace.pointCount);
   *count = most;
+  return kPatchMasterOk;
+}
+
+int PatchMasterReader::HasDeletedChannel(bool* deleted) const {
+  if (const int status = Check(Need::kSweep)) return status;
+  const std::int32_t channels = Stimulation().adCount;
+  *deleted = static_cast<std::int32_t>(IndexedTraces(1, channels).size()) < channels;
+  return kPatchMasterOk;
+}
+
+int PatchMasterReader::HasAnyLeak(bool* leak) const {
+  if (const int status = Check(Need::kSweep)) return status;
+  const PatchMasterStimulationRecord& stimulation = Stimulation();
+  const auto leaks = static_cast<std::int32_t>(stimulation.leakChannel.size());
+  *leak = false;
+  for (const auto& [number, position] :
+       IndexedTraces(stimulation.adCount + 1, stimulation.adCount + leaks)) {
+    const std::int32_t channel =
+        stimulation.leakChannel[static_cast<std::size_t>(number - stimulation.adCount - 1)];
+    if (DataTrace(channel) != nullptr) {
+      *leak = true;
+      break;
+    }
+  }
+  return kPatchMasterOk;
+}
+
+int PatchMasterReader::GetLongestTrace(std::int64_t* samples) const {
+  if (const int status = Check(Need::kSweep)) return status;
+  std::int64_t longest = 0;
+  for (const auto& [number, position] : IndexedTraces(1, Stimulation().adCount)) {
+    const PatchMasterTraceRecord& trace = sweep_->traces[static_cast<std::size_t>(position)];
+    const std::int32_t factor = std::max(1, AdRecord(number - 1).compressionFactor);
+    longest = std::max(longest, static_cast<std::int64_t>(trace.pointCount) * factor);
+  }
+  *samples = longest;
   return kPatchMasterOk;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "Common/SystemTypes.h"
 #include "PatchMaster/PatchMasterTrees.h"
@@ -91,6 +93,13 @@ class PatchMasterReader : public PatchMasterTrees {
   int GetSweepParameter(int index, char* name, int nameLength, double* value, char* unit,
                         int unitLength) const;
   int GetMaxPointCount(int* count) const;
+  // What the dialog's lists show of a whole sweep, at a cost in proportion to its traces rather
+  // than to the channels: whether any AD channel's trace is missing from it; whether any AD
+  // channel with a trace in it has its leak trace there too; and the longest AD trace in raw
+  // samples (its points times its channel's compression factor).
+  int HasDeletedChannel(bool* deleted) const;
+  int HasAnyLeak(bool* leak) const;
+  int GetLongestTrace(std::int64_t* samples) const;
 
   // AD channels of the selected series (0-based).
   int GetChannelNumber(int channel, int* number) const;
@@ -163,6 +172,9 @@ class PatchMasterReader : public PatchMasterTrees {
   int CheckDa(Need need, int channel) const;
   const PatchMasterChannelRecord& AdRecord(int channel) const;
   const PatchMasterChannelRecord& DaRecord(int channel) const;
+  // The selected sweep's entries of the trace index whose numbers lie in first .. last.
+  std::span<const std::pair<std::int32_t, std::int32_t>> IndexedTraces(std::int32_t first,
+                                                                       std::int32_t last) const;
   // The selected sweep's data trace of an AD channel, or its leak trace; none when deleted.
   const PatchMasterTraceRecord* DataTrace(int channel) const;
   const PatchMasterTraceRecord* LeakTrace(int channel) const;

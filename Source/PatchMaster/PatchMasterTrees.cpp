@@ -235,9 +235,31 @@ void PatchMasterTrees::BuildChannelTables() {
     stimulation.adCount = static_cast<std::int32_t>(stimulation.adIndex.size());
     stimulation.daCount = static_cast<std::int32_t>(stimulation.daIndex.size());
     // Leak traces follow the data traces in a sweep, numbered in channel order.
-    for (const std::int32_t position : stimulation.adIndex) {
-      const std::int32_t mode = stimulation.channels[position].leakMode;
-      stimulation.leakNumber.push_back(mode == 1 || mode == 2 ? stimulation.adCount + ++leaks : 0);
+    stimulation.leakChannel.clear();
+    for (std::int32_t channel = 0; channel < stimulation.adCount; ++channel) {
+      const std::int32_t mode = stimulation.channels[stimulation.adIndex[channel]].leakMode;
+      const bool leak = mode == 1 || mode == 2;
+      stimulation.leakNumber.push_back(leak ? stimulation.adCount + ++leaks : 0);
+      if (leak) stimulation.leakChannel.push_back(channel);
+    }
+  }
+}
+
+void PatchMasterTrees::BuildTraceIndex() {
+  for (PatchMasterGroupRecord& group : groups_) {
+    for (PatchMasterSeriesRecord& series : group.series) {
+      for (PatchMasterSweepRecord& sweep : series.sweeps) {
+        auto& index = sweep.traceIndex;
+        index.clear();
+        index.reserve(sweep.traces.size());
+        for (std::size_t i = 0; i < sweep.traces.size(); ++i)
+          index.emplace_back(sweep.traces[i].traceNumber, static_cast<std::int32_t>(i));
+        // Sorted by number and then position, the first of each number is the one that counts.
+        std::sort(index.begin(), index.end());
+        index.erase(std::unique(index.begin(), index.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    index.end());
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/ByteView.h"
@@ -85,6 +86,9 @@ struct PatchMasterSweepRecord {
   std::int32_t externalSolution = 0;
   std::int32_t value112 = 0;
   std::int32_t flags = 0;
+  // Derived: each trace number of the sweep with the position of the first trace that carries
+  // it, in ascending order of number, so that a channel's trace is found without a search.
+  std::vector<std::pair<std::int32_t, std::int32_t>> traceIndex;
 };
 
 struct PatchMasterParameterName {
@@ -186,6 +190,8 @@ struct PatchMasterStimulationRecord {
   std::vector<std::int32_t> adIndex;
   std::vector<std::int32_t> leakNumber;
   std::vector<std::int32_t> daIndex;
+  // The AD channel of each leak trace number, from AD count + 1 on.
+  std::vector<std::int32_t> leakChannel;
 };
 
 class PatchMasterTrees {
@@ -196,6 +202,7 @@ class PatchMasterTrees {
   int ParsePulTree(TreeWalker& walker);
   int ParsePgfTree(TreeWalker& walker);
   void BuildChannelTables();
+  void BuildTraceIndex();
   void FreeTrees();
 
   void SetByteOrder(bool swap) {

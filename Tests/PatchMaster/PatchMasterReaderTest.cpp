@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -394,6 +395,82 @@ TEST_CASE("a trace with a negative point count is empty, and the rest of the set
   CHECK(reader.ReadData(0, 0, 1, out) == kPatchMasterBadSection);
   REQUIRE(reader.SelectSweep(2) == 0);
   CHECK(Read(reader, 0, 9, 1)[0] == 104.5);
+}
+
+TEST_CASE("a channel's trace, leak and summaries come from the sweep's index of traces") {
+  // Three AD channels; channels 0 and 1 have leak traces numbered 4 and 5, channel 1 is stored
+  // at a third of the rate. Traces stand out of order, and a number may come twice: the first
+  // counts.
+  FileSet set = OneSweep({{.leakMode = 1}, {.leakMode = 2, .compression = 3}, {}}, {});
+  Trace data0{.number = 1, .points = 5};
+  data0.position = set.AddSamples({1, 2, 3, 4, 5}, 0);
+  Trace data1 = data0;
+  data1.number = 2;
+  data1.points = 2;
+  Trace data1Again = data0;
+  data1Again.number = 2;
+  Trace data2 = data0;
+  data2.number = 3;
+  data2.points = 1;
+  Trace leak0 = data0;
+  leak0.number = 4;
+  leak0.kind = 3;
+  Trace leak1 = data1;
+  leak1.number = 5;
+  leak1.kind = 3;
+  struct Case {
+    std::vector<Trace> traces;
+    bool deleted;
+    bool leak;  // some channel with a data trace has its leak trace
+    std::int64_t longest;
+  };
+  const Case cases[] = {
+      {{leak1, data1, data1Again, data0}, true, true, 6},
+      {{data2, leak0, data1, data0}, false, true, 6},
+      {{leak0, data1Again}, true, false, 15},
+      {{leak0, leak1, data2}, true, false, 1},
+  };
+  Series& series = set.groups[0].series[0];
+  series.sweeps.clear();
+  for (const Case& c : cases) series.sweeps.push_back({.traces = c.traces});
+  const PatchMasterFiles files(set, false);
+  PatchMasterReader reader;
+  REQUIRE(reader.Open(files.Path().c_str()) == 0);
+  for (int sweep = 1; sweep <= 4; ++sweep) {
+    CAPTURE(sweep);
+    const Case& c = cases[sweep - 1];
+    REQUIRE(reader.SelectGroupSeriesSweep(1, 1, sweep) == 0);
+    bool deleted = !c.deleted, leak = !c.leak;
+    std::int64_t longest = -1;
+    CHECK(reader.HasDeletedChannel(&deleted) == 0);
+    CHECK(deleted == c.deleted);
+    CHECK(reader.HasAnyLeak(&leak) == 0);
+    CHECK(leak == c.leak);
+    CHECK(reader.GetLongestTrace(&longest) == 0);
+    CHECK(longest == c.longest);
+    // The same answers channel by channel.
+    bool anyMissing = false, anyLeak = false;
+    std::int64_t most = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+      bool present = false, hasLeak = false;
+      int points = 0, factor = 0, skip = 0, mode2 = 0, mode4 = 0;
+      reader.IsChannelPresent(channel, &present);
+      reader.HasLeak(channel, &hasLeak);
+      reader.GetPointCount(channel, &points);
+      reader.GetChannelCompression(channel, &factor, &skip, &mode2, &mode4);
+      anyMissing = anyMissing || !present;
+      anyLeak = anyLeak || (present && hasLeak);
+      most = std::max<std::int64_t>(most, static_cast<std::int64_t>(points) * factor);
+    }
+    CHECK(anyMissing == c.deleted);
+    CHECK(anyLeak == c.leak);
+    CHECK(most == c.longest);
+  }
+  // The first of two traces with one number is the channel's.
+  REQUIRE(reader.SelectSweep(1) == 0);
+  int points = 0;
+  reader.GetPointCount(1, &points);
+  CHECK(points == 2);
 }
 
 TEST_CASE("selection and queries keep their order of checks") {

@@ -161,10 +161,10 @@ const PatchMasterTraceRecord* PatchMasterReader::LeakTrace(int channel) const {
 int PatchMasterReader::CountStimulusChannels(const PatchMasterStimulationRecord& stimulation,
                                              int n) const {
   if (n < 0) return -1;
-  const std::size_t end = std::min(static_cast<std::size_t>(n), stimulation.channels.size());
-  int count = 0;
-  for (std::size_t i = 0; i < end; ++i) count += stimulation.channels[i].daFlag != 0 ? 1 : 0;
-  return count;
+  // The DA channels' positions stand in order in their table.
+  const auto& positions = stimulation.daIndex;
+  return static_cast<int>(std::lower_bound(positions.begin(), positions.end(), n) -
+                          positions.begin());
 }
 
 // File set.

@@ -27,6 +27,13 @@ class SelectedPen {
   HGDIOBJ old_ = nullptr;
 };
 
+// Samples in one read of a trace: the source's block, held to one block of the preview's reads
+// and to the trace itself, so that the buffer never grows with what a damaged file claims.
+int ReadSamples(PreviewSource& source, int sweep, int channel, std::int64_t length) {
+  return static_cast<int>(std::min<std::int64_t>(
+      {source.PreviewBlockSamples(sweep, channel), kPreviewBlockSamples, length}));
+}
+
 }  // namespace
 
 bool Preview::Create(HWND dialog, int controlId) {
@@ -144,7 +151,7 @@ std::optional<TraceRange> Preview::RangeOf(PreviewSource& source, int sweep, int
   const TraceKey key = source.PreviewKey(sweep, channel);
   if (const auto found = ranges_.find(key); found != ranges_.end()) return found->second;
   const std::int64_t length = source.PreviewTraceLength(sweep, channel);
-  const int block = source.PreviewBlockSamples(sweep, channel);
+  const int block = ReadSamples(source, sweep, channel, length);
   if (length <= 0 || block <= 0 || !EnsureBuffer(block)) return std::nullopt;
   TraceRange range{};
   // The drawing is kept while it stays within what is left of the bytes.
@@ -172,7 +179,7 @@ std::optional<TraceRange> Preview::RangeOf(PreviewSource& source, int sweep, int
 std::optional<Preview::TraceDrawing> Preview::ReadDrawing(PreviewSource& source, int sweep,
                                                           int channel, const TracePlace& place) {
   const std::int64_t length = source.PreviewTraceLength(sweep, channel);
-  const int block = source.PreviewBlockSamples(sweep, channel);
+  const int block = ReadSamples(source, sweep, channel, length);
   if (length <= 0 || block <= 0 || !EnsureBuffer(block)) return std::nullopt;
   // The whole trace is read before any of it is drawn, so one that fails part way stays out.
   TraceDrawing drawing;

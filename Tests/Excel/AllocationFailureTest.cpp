@@ -6,12 +6,14 @@
 // box that its format gives for running out of memory at that stage, with that stage's status.
 #include <doctest.h>
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../PatchMaster/PatchMasterFiles.h"
 #include "../Pulse/PulseFiles.h"
 #include "Common/Module.h"
 #include "Common/SystemText.h"
@@ -37,8 +39,19 @@ bool Refuse() {
   return allocations == failAt;
 }
 
+// While watching an import: the largest allocation it asked for. One above the ceiling is
+// refused, as a 32-bit process would have to, so that a test shows the request without taking
+// the memory.
+bool watching = false;
+std::size_t largest = 0;
+constexpr std::size_t kWatchedCeiling = std::size_t{1} << 30;
+
 void* Allocate(std::size_t size) {
   if (Refuse()) return nullptr;
+  if (watching && !HostSide::Running()) {
+    largest = std::max(largest, size);
+    if (size > kWatchedCeiling) return nullptr;
+  }
   return HeapAlloc(GetProcessHeap(), 0, size == 0 ? 1 : size);
 }
 
@@ -292,4 +305,37 @@ TEST_CASE("an allocation that fails while the solutions file is read fails nothi
   const int withSolutions = failingOpens(true);
   CHECK(withSolutions > 0);
   CHECK(withSolutions == failingOpens(false));
+}
+
+TEST_CASE("the PatchMaster preview reads a trace in blocks, whatever block its file claims") {
+  ModuleInstance = GetModuleHandleW(nullptr);
+  // 1,000 int16 samples stored in one interleave block that claims 512 M samples.
+  pmbuild::FileSet set;
+  set.stimulations.push_back({.channels = {{}}});
+  std::vector<double> stored;
+  for (int i = 0; i < 1000; ++i) stored.push_back(i);
+  pmbuild::Trace trace{
+      .number = 1, .points = 1000, .interleaveSize = 1 << 30, .interleaveSkip = 1 << 30};
+  trace.position = set.AddSamples(stored, 0);
+  set.groups.push_back({.series = {{.sweeps = {{.traces = {trace}}}}}});
+  const PatchMasterFiles files(set, true);
+  ForgetRememberedChoices(L"PatchMasterSignature");
+  HostWorksheet sheet;
+  {
+    DialogDriver driver;
+    driver.OpenFile(files.Path()).Click(IDOK);
+    IDispatch* variable = &sheet;
+    largest = 0;
+    watching = true;
+    const int status = LinkedExport("XLPatchMasterFileLoad")(&variable);
+    watching = false;
+    CHECK(status == 0);
+    INFO(driver.FailureText());
+    CHECK(driver.Succeeded());
+    CHECK(driver.MessageBoxes().empty());
+  }
+  CHECK(sheet.Number(999, 1) == 999);
+  // Nothing of the import is larger than one block of samples, the preview's read included.
+  CHECK(largest <= 65536 * sizeof(double));
+  ModuleInstance = nullptr;
 }

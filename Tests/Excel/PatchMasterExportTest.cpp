@@ -250,6 +250,60 @@ TEST_CASE("stimuli with a data start, ramps, waves and increments through the ex
   CheckColumn(sheet, 1, expected);
 }
 
+TEST_CASE("a stimulus column holds one value a sample across its blocks of 65,536 rows") {
+  // The data start 15 samples into a segment of 10, so 5 samples into the next one. The
+  // stimulus ends with a square wave at -10 +/- 5, 2 samples high and 2 low, whose last sample
+  // is low; the sweep goes on into a third block of rows.
+  FileSet set;
+  Stimulation stimulation{.dataStartSegment = 1, .dataStartTime = 0.015, .interval = 1e-3};
+  Channel channel{.ad = true, .da = true, .sineCycle = 0.004, .sineAmplitude = 5.0};
+  channel.segments = {{.voltage = -70.0, .duration = 0.010},
+                      {.voltage = -20.0, .duration = 65.530},
+                      {.segmentClass = 4, .voltage = -10.0, .duration = 0.020}};
+  stimulation.channels = {channel};
+  set.stimulations.push_back(stimulation);
+  constexpr std::int64_t kRows = 131100;
+  Trace trace{.number = 1, .points = kRows};
+  trace.position = set.AddSamples(std::vector<double>(kRows, 0.0), 0);
+  set.groups.push_back({.series = {{.sweeps = {{.traces = {trace}}}}}});
+  const PatchMasterFiles files(set, true);
+  HostWorksheet sheet;
+  CHECK(Import(files.Path(), sheet, [](DialogDriver& d) {
+          d.Check(kSeriesDataBox, false).Check(kSeriesStimulusBox, true).Click(IDOK);
+        }) == 0);
+  CHECK(sheet.UsedRows() == kRows);
+  // Rows 0 to 65,524 lie in the second segment, the wave fills the 20 rows after them, and
+  // every row after the wave holds its last sample.
+  const auto expected = [](std::int64_t row) {
+    if (row < 65525) return -20.0;
+    if (row < 65545) return (row - 65525) % 4 < 2 ? -5.0 : -15.0;
+    return -15.0;
+  };
+  std::int64_t wrong = 0;
+  std::int64_t firstWrong = -1;
+  for (std::int64_t row = 0; row < kRows; ++row) {
+    if (sheet.Number(row, 1) == expected(row)) continue;
+    if (wrong++ == 0) firstWrong = row;
+  }
+  CAPTURE(firstWrong);
+  CHECK(wrong == 0);
+}
+
+TEST_CASE("a trace with a negative point count imports empty beside the others") {
+  FileSet set = SimpleSet(2, 10);
+  set.groups[0].series[0].sweeps[0].traces[0].points = -1;
+  const PatchMasterFiles files(set, false);
+  HostWorksheet sheet;
+  CHECK(Import(files.Path(), sheet,
+               [](DialogDriver& d) { d.SelectItems(kSeriesSweepList, {0, 1}).Click(IDOK); }) == 0);
+  // Time, sweep 1's empty data column, sweep 2's samples: (200 + index) x 0.5.
+  CHECK(sheet.UsedColumns() == 3);
+  CHECK(sheet.Cell(0, 1).kind == HostCellKind::kEmpty);
+  std::vector<double> second;
+  for (int i = 0; i < 10; ++i) second.push_back((200 + i) * 0.5);
+  CheckColumn(sheet, 2, second);
+}
+
 TEST_CASE("a cancelled dialog and a file that is no recording write nothing and return 0") {
   const PatchMasterFiles files(ExampleSet(), true);
   HostWorksheet sheet;

@@ -37,14 +37,15 @@ inline std::size_t TreeHeaderSize(int levels) { return 8 + 4 * static_cast<std::
 
 enum class TreeStep {
   kOk,
-  kCorrupt,   // the record, or its child count, runs past the image; or more children than the
-              // bytes that are left could hold
-  kNoMemory,  // a child count below 0, or children whose records the walk will not allocate
+  kCorrupt,   // the record, or its child count, runs past the image; more children than the
+              // bytes that are left could hold; or records far larger than the bytes they take
+  kNoMemory,  // a child count below 0, more children than an array can hold, or an allocation
+              // that failed
 };
 
 // What the records of one tree may take in memory, for every byte of its image, besides a small
 // allowance. A real tree's records take fewer bytes in memory than in the file; only level sizes
-// far smaller than the records they stand for, in a damaged or crafted file, come near this.
+// far smaller than the records they stand for, which is damage, come near this.
 inline constexpr std::uint64_t kTreeMemoryPerByte = 8;
 inline constexpr std::uint64_t kTreeMemoryAllowance = 64 * 1024;
 
@@ -64,7 +65,7 @@ class TreeWalker {
 
   // Next, and the record's children allocated, each a value-initialised Child. Every array of
   // the walk is charged to one allowance in proportion to the image, so that no count can make
-  // the records of a small file take more memory than the file could justify.
+  // the records of a small file take more memory than its bytes could describe.
   template <typename Child>
   TreeStep Enter(int level, ByteView* record, std::vector<Child>* children) {
     std::int32_t count = 0;
@@ -72,7 +73,7 @@ class TreeWalker {
     const auto wanted = static_cast<std::uint64_t>(count);
     if (wanted > children->max_size()) return TreeStep::kNoMemory;
     const std::uint64_t bytes = wanted * sizeof(Child);
-    if (bytes > memoryLeft_) return TreeStep::kNoMemory;
+    if (bytes > memoryLeft_) return TreeStep::kCorrupt;
     memoryLeft_ -= bytes;
     try {
       children->assign(static_cast<std::size_t>(wanted), Child{});

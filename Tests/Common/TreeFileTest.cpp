@@ -100,7 +100,7 @@ TEST_CASE("the records of a walk take memory in proportion to the tree's bytes")
   CHECK(first.size() == kChildren);
   for (int grandchild = 0; grandchild < kChildren; ++grandchild)
     REQUIRE(walker.Enter(2, &record, &none) == TreeStep::kOk);
-  CHECK(walker.Enter(1, &record, &second) == TreeStep::kNoMemory);
+  CHECK(walker.Enter(1, &record, &second) == TreeStep::kCorrupt);
   CHECK(second.empty());
 
   // The same counts of small records are no burden.
@@ -113,6 +113,25 @@ TEST_CASE("the records of a walk take memory in proportion to the tree's bytes")
     for (int grandchild = 0; grandchild < kChildren; ++grandchild)
       REQUIRE(small.Enter(2, &record, &none) == TreeStep::kOk);
   }
+}
+
+TEST_CASE("a count beyond what an array of its records can hold is no exception") {
+  // 40,000 children of records of 64 KiB: more than a 32-bit process can index, which is out of
+  // memory there; in 64 bits the same count passes what the tree's bytes allow, which is damage.
+  struct Huge {
+    std::array<char, 65536> bytes;
+  };
+  constexpr std::int32_t kChildren = 40000;
+  ByteWriter tree(ByteOrder::kLittle);
+  tree.PutBytes(0, "eerT", 4).PutInt32(4, 2).PutInt32(8, 0).PutInt32(12, 0);
+  tree.PutInt32(TreeHeaderSize(2), kChildren);
+  tree.PutInt32(TreeHeaderSize(2) + 4 * kChildren, 0);
+  TreeWalker walker(ByteView(tree.Bytes()), TreeHeaderSize(2), {0, 0});
+  ByteView record;
+  std::vector<Huge> children;
+  const TreeStep expected = sizeof(void*) == 4 ? TreeStep::kNoMemory : TreeStep::kCorrupt;
+  CHECK(walker.Enter(0, &record, &children) == expected);
+  CHECK(children.empty());
 }
 
 TEST_CASE("increment steps of the five orders") {

@@ -116,7 +116,7 @@ TEST_CASE("opening reports what is missing or damaged") {
          s.pulLevels[4] = 0;
          s.groups[0].series[0].sweeps[0].traces.resize(20000);
        },
-       kPatchMasterNoMemory},
+       kPatchMasterCorrupt},
   };
   for (const Case& c : cases) {
     CAPTURE(c.name);

@@ -239,7 +239,7 @@ TEST_CASE("opening reports what is missing or damaged") {
         {"more children than bytes", hugeCount, kPulseCorrupt},
         {"a record past the end", std::vector<std::uint8_t>(pul.begin(), pul.end() - 20),
          kPulseCorrupt},
-        {"records far larger in memory than in the file", PulTree(emptySweeps), kPulseNoMemory},
+        {"records far larger in memory than in the file", PulTree(emptySweeps), kPulseCorrupt},
     };
     for (const auto& c : damaged) {
       CAPTURE(c.name);

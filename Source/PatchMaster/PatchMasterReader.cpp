@@ -131,18 +131,18 @@ const PatchMasterChannelRecord& PatchMasterReader::DaRecord(int channel) const {
 
 int PatchMasterReader::FindTrace(const PatchMasterSweepRecord& sweep, std::int32_t number) const {
   const auto& index = sweep.traceIndex;
-  const auto at = std::lower_bound(index.begin(), index.end(), number,
-                                   [](const auto& entry, std::int32_t n) { return entry.first < n; });
+  const auto at =
+      std::lower_bound(index.begin(), index.end(), number,
+                       [](const auto& entry, std::int32_t n) { return entry.first < n; });
   return at != index.end() && at->first == number ? at->second : -1;
 }
 
 std::span<const std::pair<std::int32_t, std::int32_t>> PatchMasterReader::IndexedTraces(
     std::int32_t first, std::int32_t last) const {
   const auto& index = sweep_->traceIndex;
-  const auto below = [](const auto& entry, std::int32_t n) { return entry.first < n; };
-  const auto begin = std::lower_bound(index.begin(), index.end(), first, below);
-  const auto end = std::lower_bound(begin, index.end(), static_cast<std::int64_t>(last) + 1,
-                                    [](const auto& entry, std::int64_t n) { return entry.first < n; });
+  const auto below = [](const auto& entry, std::int64_t n) { return entry.first < n; };
+  const auto begin = std::lower_bound(index.begin(), index.end(), std::int64_t{first}, below);
+  const auto end = std::lower_bound(begin, index.end(), std::int64_t{last} + 1, below);
   return {begin, end};
 }
 

@@ -294,8 +294,9 @@ TEST_CASE("a trace with a negative point count imports empty beside the others")
   set.groups[0].series[0].sweeps[0].traces[0].points = -1;
   const PatchMasterFiles files(set, false);
   HostWorksheet sheet;
-  CHECK(Import(files.Path(), sheet,
-               [](DialogDriver& d) { d.SelectItems(kSeriesSweepList, {0, 1}).Click(IDOK); }) == 0);
+  CHECK(Import(files.Path(), sheet, [](DialogDriver& d) {
+          d.SelectItems(kSeriesSweepList, {0, 1}).Click(IDOK);
+        }) == 0);
   // Time, sweep 1's empty data column, sweep 2's samples: (200 + index) x 0.5.
   CHECK(sheet.UsedColumns() == 3);
   CHECK(sheet.Cell(0, 1).kind == HostCellKind::kEmpty);

@@ -1,13 +1,16 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "../PatchMaster/PatchMasterFiles.h"
+#include "Builders/ByteWriter.h"
 #include "Dialogs/SectionDialog.h"
 #include "Dialogs/SeriesImportDialog.h"
 #include "Host/DialogDriver.h"
 #include "LibraryExport.h"
+#include "PatchMaster/PatchMasterTrees.h"
 #include "StoredSettings.h"
 
 using namespace pmbuild;
@@ -303,6 +306,36 @@ TEST_CASE("a trace with a negative point count imports empty beside the others")
   std::vector<double> second;
   for (int i = 0; i < 10; ++i) second.push_back((200 + i) * 0.5);
   CheckColumn(sheet, 2, second);
+}
+
+TEST_CASE("a recording tree asking for more series than an array can hold is refused, not thrown") {
+  // One group whose series count passes what a 32-bit process can hold (there: out of memory);
+  // a 64-bit one could hold it, but the tree's bytes cannot describe that many records (damage).
+  const bool narrow = sizeof(void*) == 4;
+  const std::size_t count =
+      narrow ? std::vector<PatchMasterSeriesRecord>().max_size() + 1 : std::size_t{1} << 20;
+  // Levels: a root of 4 bytes (its version), then records of no bytes; every series is only
+  // its sweep count of 0.
+  ByteWriter header(ByteOrder::kLittle);
+  header.PutBytes(0, "eerT", 4).PutInt32(4, 5).PutInt32(8, 4);
+  header.PutInt32(28, 9).PutInt32(32, 1).PutInt32(36, static_cast<std::int32_t>(count));
+  std::vector<std::uint8_t> pul(40 + 4 * count, 0);
+  std::copy(header.Bytes().begin(), header.Bytes().end(), pul.begin());
+  const PatchMasterFiles files(SimpleSet(1, 10), false);
+  WriteFileBytes(files.With(".pul"), pul);
+  pul = {};
+  ForgetRememberedChoices(L"PatchMasterSignature");
+  DialogDriver driver;
+  driver.OpenFile(files.Path()).AnswerMessageBox();
+  HostWorksheet sheet;
+  CHECK(CallLibraryExport("XLPatchMasterFileLoad", sheet) == 0);
+  INFO(driver.FailureText());
+  CHECK(driver.Succeeded());
+  REQUIRE(driver.MessageBoxes().size() == 1);
+  CHECK(driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
+  CHECK(driver.MessageBoxes()[0].text ==
+        (narrow ? L"PatchMaster: Out of memory." : L"PatchMaster: The file is corrupted."));
+  CHECK(sheet.CellCount() == 0);
 }
 
 TEST_CASE("a cancelled dialog and a file that is no recording write nothing and return 0") {

@@ -190,9 +190,10 @@ TEST_CASE("damaged stimulus trees neither crash nor hang") {
                                  {.voltage = 3.0, .duration = std::nan("")}}};
     // The first segment's length saturates, so sample 2,000,000,000 still lies in it: its 1.0
     // on top of the holding level that the sweeps before carried over, 3.0 each, followed for
-    // 100,000 sweeps.
-    CheckValues(Stimulus(StimulusSet(channel, 2147483647), 2000000000, 2), {300001.0, 300001.0});
-    CheckValues(Stimulus(StimulusSet(channel, 2147483647), 0, 2), {300001.0, 300001.0});
+    // 100,000 sweeps. Exactly, since a relative tolerance would let a sweep more or less pass.
+    const std::vector<double> level = {300001.0, 300001.0};
+    CHECK(Stimulus(StimulusSet(channel, 2147483647), 2000000000, 2) == level);
+    CHECK(Stimulus(StimulusSet(channel, 2147483647), 0, 2) == level);
   }
   SUBCASE("a data start beyond the last segment") {
     Stimulation stimulation{.dataStartSegment = 9};

@@ -80,10 +80,8 @@ void PatchMasterTimeToFileTime(double seconds, std::uint64_t* fileTime) {
 
 bool PatchMasterReader::GetStatusText(int status, wchar_t* buffer, int length) const {
   if (buffer == nullptr || length < 1) return false;
-  if (status == kPatchMasterSystemError) {
-    SystemErrorText(lastError_, buffer, length);
-    return true;
-  }
+  // False when the system has no text for its error and the fallback sentence stands in.
+  if (status == kPatchMasterSystemError) return SystemErrorText(lastError_, buffer, length) != 0;
   const bool known = status >= 0 && status < kStatusCount;
   CopyToBuffer(known ? kStatusTexts[status] : L"PatchMaster: Unknown status.", buffer, length);
   return known;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Builders/ByteWriter.h"
@@ -510,6 +512,21 @@ TEST_CASE("selection and queries keep their order of checks") {
   CHECK(!reader.GetStatusText(30, message, 80));
   CHECK(std::wstring(message) == L"PatchMaster: Unknown status.");
   CHECK(!reader.GetStatusText(-1, message, 80));
+}
+
+TEST_CASE("the text of a system error tells whether the system had one") {
+  // A folder where the sample file should be: opening or reading it is a system error, for
+  // which the system may have a text or only the fallback sentence.
+  const TempFile file(".dat");
+  const std::filesystem::path folder(file.Path());
+  REQUIRE(std::filesystem::create_directory(folder));
+  PatchMasterReader reader;
+  const int status = reader.Open(file.Path().c_str());
+  std::filesystem::remove(folder);
+  REQUIRE(status == kPatchMasterSystemError);
+  wchar_t message[256];
+  const bool hasText = reader.GetStatusText(kPatchMasterSystemError, message, 256);
+  CHECK(hasText == !std::wstring(message).starts_with(L"Error "));
 }
 
 TEST_CASE("a sweep naming no stimulation is damage, not a crash") {

@@ -12,8 +12,13 @@ constexpr std::size_t kTreeBytes = 4000000;
 double OpenRise(TreeFormat format) {
   SetFiles files;
   WriteCraftedSet(files, format, kTreeBytes);
+  // The watch looks every millisecond, and an open may take less: it is repeated for a tenth of
+  // a second, so that the watch sees its peak however short each open is.
   MemoryWatch watch;
-  OpenCraftedSet(files, format);
+  const double start = Now();
+  do {
+    OpenCraftedSet(files, format);
+  } while (Now() - start < 0.1);
   watch.Stop();
   return watch.RiseMiB();
 }

@@ -514,6 +514,27 @@ int SONReader::ItemsSharingTickBefore(const SONChannelEvent& channel, int index)
   return n;
 }
 
+// Marker reads go through the item buffer a run at a time: each run is buffered once and its
+// items handed over in order.
+template <typename Visit>
+int SONReader::ForEachBufferedItem(SONChannelEvent& channel, int first, int count, Visit visit) {
+  const auto itemSize =
+      static_cast<std::size_t>(SONItemSize(Handle(), static_cast<SONChannel>(channel.sonChannel)));
+  for (int done = 0; done < count;) {
+    const int next = first + done;
+    if (const int status = BufferItems(channel, next, std::min(kMarkerRun, count - done)))
+      return status;
+    // A buffered run holds the wanted item, so each pass takes at least one.
+    const int take = std::min(channel.firstBuffered + channel.bufferedCount - next, count - done);
+    const ByteView items(channel.itemBuffer.data(), channel.itemBuffer.size());
+    const std::size_t at = static_cast<std::size_t>(next - channel.firstBuffered) * itemSize;
+    for (int i = 0; i < take; ++i)
+      visit(done + i, items, at + static_cast<std::size_t>(i) * itemSize);
+    done += take;
+  }
+  return kSonReaderOk;
+}
+
 int SONReader::GetMarkerCodes(int index, int first, std::uint8_t* codes, int count) {
   SONChannelEvent* channel = nullptr;
   SONChannel son = 0;
@@ -522,20 +543,10 @@ int SONReader::GetMarkerCodes(int index, int first, std::uint8_t* codes, int cou
       static_cast<std::int64_t>(first) + count > channel->eventCount) {
     return kSonReaderInvalidParameter;
   }
-  const int itemSize = SONItemSize(Handle(), son);
-  for (int done = 0; done < count;) {
-    const int next = first + done;
-    if (const int status = BufferItems(*channel, next, std::min(kMarkerRun, count - done)))
-      return status;
-    const int take = std::min(channel->firstBuffered + channel->bufferedCount - next, count - done);
-    const std::uint8_t* item = channel->itemBuffer.data() +
-                               static_cast<std::size_t>(next - channel->firstBuffered) * itemSize;
-    // The four code bytes follow the item's time.
-    for (int i = 0; i < take; ++i)
-      std::memcpy(codes + 4 * static_cast<std::ptrdiff_t>(done + i), item + i * itemSize + 4, 4);
-    done += take;
-  }
-  return kSonReaderOk;
+  // The four code bytes follow the item's time.
+  return ForEachBufferedItem(*channel, first, count, [&](int n, ByteView items, std::size_t at) {
+    std::memcpy(codes + 4 * static_cast<std::ptrdiff_t>(n), items.Data() + at + 4, 4);
+  });
 }
 
 int SONReader::GetRealMarkFirstValues(int index, int first, float* values, int count) {
@@ -547,19 +558,9 @@ int SONReader::GetRealMarkFirstValues(int index, int first, float* values, int c
       first < 0 || count < 0 || static_cast<std::int64_t>(first) + count > channel->eventCount) {
     return kSonReaderInvalidParameter;
   }
-  const int itemSize = SONItemSize(Handle(), son);
-  for (int done = 0; done < count;) {
-    const int next = first + done;
-    if (const int status = BufferItems(*channel, next, std::min(kMarkerRun, count - done)))
-      return status;
-    const int take = std::min(channel->firstBuffered + channel->bufferedCount - next, count - done);
-    const ByteView items(channel->itemBuffer.data(), channel->itemBuffer.size());
-    const std::size_t at = static_cast<std::size_t>(next - channel->firstBuffered) * itemSize;
-    for (int i = 0; i < take; ++i)
-      values[done + i] = items.Float32(at + static_cast<std::size_t>(i) * itemSize + 8);
-    done += take;
-  }
-  return kSonReaderOk;
+  return ForEachBufferedItem(*channel, first, count, [&](int n, ByteView items, std::size_t at) {
+    values[n] = items.Float32(at + 8);
+  });
 }
 
 // A read starts at a tick, so the items of the wanted one's tick that come before it are read

@@ -111,6 +111,10 @@ class SONReader {
   // Makes item `wanted` a buffered one: unless it is already, reads at least `run` items (as
   // many as there are, at most) from it on into the channel's item buffer.
   int BufferItems(SONChannelEvent& channel, int wanted, int run);
+  // Calls visit(n, items, at) for items first to first + count - 1 of the channel, n counted from
+  // 0, with the item at byte at of the buffered items; the caller has checked the range.
+  template <typename Visit>
+  int ForEachBufferedItem(SONChannelEvent& channel, int first, int count, Visit visit);
   // Items before index that share its tick: a read from that tick returns them first.
   int ItemsSharingTickBefore(const SONChannelEvent& channel, int index) const;
 

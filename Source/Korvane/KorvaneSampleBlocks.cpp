@@ -3,6 +3,48 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace {
+
+constexpr std::uint8_t kEscapeCode = 0x80;
+// The escape and its 16-bit number.
+constexpr std::size_t kEscapeLength = 3;
+// Codes are looked at this many bytes at a time: a window without an escape is as many one-byte
+// codes, taken by plain loops; a window with one is decoded code by code.
+constexpr std::size_t kWindow = 64;
+// Codes taken one at a time between two looks at a window.
+constexpr int kStepCodes = 64;
+
+bool WindowHoldsEscape(const std::uint8_t* bytes) {
+  unsigned found = 0;
+  for (std::size_t k = 0; k < kWindow; ++k) found |= bytes[k] == kEscapeCode ? 1U : 0U;
+  return found != 0;
+}
+
+std::uint32_t Difference(std::uint8_t code) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(code)));
+}
+
+// The running value after n one-byte codes. The sum wraps as the running value does, so it
+// may be taken in any order.
+std::uint32_t SumDifferences(const std::uint8_t* bytes, std::size_t n, std::uint32_t running) {
+  std::uint32_t sum = 0;
+  for (std::size_t k = 0; k < n; ++k) sum += Difference(bytes[k]);
+  return running + sum;
+}
+
+// Stores the scaled running values of n one-byte codes; returns the running value after them.
+std::uint32_t StoreDifferences(const std::uint8_t* bytes, std::size_t n, std::uint32_t running,
+                               KorvaneLinear linear, double* values) {
+  for (std::size_t k = 0; k < n; ++k) {
+    running += Difference(bytes[k]);
+    values[k] =
+        static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;
+  }
+  return running;
+}
+
+}  // namespace
+
 KorvaneLinear KorvaneLinearOf(const KorvaneScaling& s) {
   const double levels = static_cast<double>(s.adcMaximum) - static_cast<double>(s.adcMinimum);
   const double gain = (s.maximum - s.minimum) / levels / s.gain;
@@ -12,61 +54,63 @@ KorvaneLinear KorvaneLinearOf(const KorvaneScaling& s) {
 bool KorvaneDecodeCodes(ByteView codes, KorvaneEscape escape, KorvaneCodePlace* place,
                         std::int64_t skip, std::int64_t count, KorvaneLinear linear,
                         double* values) {
-  static constexpr std::uint8_t kEscapeCode = 0x80;
-  // The longest code: the escape and its 16-bit number.
-  static constexpr std::size_t kLongestCode = 3;
   const std::uint8_t* bytes = codes.Data();
   const std::size_t size = codes.Size();
   // The running value is a 32-bit integer; it wraps rather than overflows.
   std::uint32_t running = place->running;
   std::size_t at = place->at;
   const std::int64_t total = skip + count;
-  constexpr int kPiece = 1024;
-  std::int32_t raw[kPiece];
-  const auto step = [&] {
-    if (bytes[at] != kEscapeCode) {
-      running += static_cast<std::uint32_t>(
-          static_cast<std::int32_t>(static_cast<std::int8_t>(bytes[at])));
-      at += 1;
-    } else {
-      const auto word = static_cast<std::int16_t>((bytes[at + 1] << 8) | bytes[at + 2]);
-      const auto number = static_cast<std::uint32_t>(static_cast<std::int32_t>(word));
-      running = escape == KorvaneEscape::kAdds ? running + number : number;
-      at += kLongestCode;
-    }
-  };
-  for (std::int64_t i = 0; i < total;) {
-    // The codes of this many samples lie in the bytes whatever they are, so they are taken
-    // without a check each; the bounds are checked again after them.
-    const auto sure = static_cast<std::int64_t>((size - at) / kLongestCode);
-    if (sure == 0) {
-      // The last few bytes: each code is checked before it is taken.
-      if (at >= size) return false;
-      if (bytes[at] == kEscapeCode && size - at < kLongestCode) return false;
-      step();
-      if (i >= skip) {
-        values[i - skip] =
-            static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;
+  std::int64_t i = 0;
+  while (i < total) {
+    // Whole windows of one-byte codes, no more than the samples still wanted: those skipped
+    // are summed, those wanted stored.
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(total - i, static_cast<std::int64_t>(size - std::min(at, size))));
+    std::size_t run = 0;
+    while (wanted - run >= kWindow && !WindowHoldsEscape(bytes + at + run)) run += kWindow;
+    if (run != 0) {
+      const std::size_t skipped =
+          i < skip ? static_cast<std::size_t>(std::min<std::int64_t>(skip - i, run)) : 0;
+      running = SumDifferences(bytes + at, skipped, running);
+      if (run > skipped) {
+        running = StoreDifferences(bytes + at + skipped, run - skipped, running, linear,
+                                   values + (i + static_cast<std::int64_t>(skipped) - skip));
       }
-      ++i;
+      at += run;
+      i += static_cast<std::int64_t>(run);
       continue;
     }
-    const std::int64_t end = std::min(total, i + sure);
-    for (; i < end && i < skip; ++i) step();
-    // The running values of a piece first, then their scaling in a loop of its own, which the
-    // compiler vectorises.
-    while (i < end) {
-      const int piece = static_cast<int>(std::min<std::int64_t>(kPiece, end - i));
-      for (int k = 0; k < piece; ++k) {
-        step();
-        raw[k] = static_cast<std::int32_t>(running);
+    // A window that holds an escape, or the last few codes: a few codes one at a time. As
+    // many codes as the bytes hold even if every one is an escape are taken unchecked; past
+    // that each is checked against the bytes' end, which a decode that wants more than the
+    // bytes hold meets here.
+    const auto n = static_cast<int>(std::min<std::int64_t>(total - i, kStepCodes));
+    const bool sure = (size - at) / kEscapeLength >= static_cast<std::size_t>(n);
+    std::int32_t raw[kStepCodes];
+    for (int k = 0; k < n; ++k) {
+      if (!sure && (at >= size || (bytes[at] == kEscapeCode && size - at < kEscapeLength))) {
+        return false;
       }
-      double* out = values + (i - skip);
-      for (int k = 0; k < piece; ++k) {
-        out[k] = static_cast<double>(raw[k]) * linear.gain + linear.offset;
+      if (bytes[at] != kEscapeCode) {
+        running += Difference(bytes[at]);
+        at += 1;
+      } else {
+        const auto word = static_cast<std::int16_t>((bytes[at + 1] << 8) | bytes[at + 2]);
+        const auto number = static_cast<std::uint32_t>(static_cast<std::int32_t>(word));
+        running = escape == KorvaneEscape::kAdds ? running + number : number;
+        at += kEscapeLength;
       }
-      i += piece;
+      raw[k] = static_cast<std::int32_t>(running);
     }
+    // Those of them wanted are scaled in a loop of their own.
+    const int skipped = i < skip ? static_cast<int>(std::min<std::int64_t>(skip - i, n)) : 0;
+    if (skipped < n) {
+      double* out = values + (i + skipped - skip);
+      for (int k = skipped; k < n; ++k) {
+        out[k - skipped] = static_cast<double>(raw[k]) * linear.gain + linear.offset;
+      }
+    }
+    i += n;
   }
   *place = {.samples = place->samples + total, .at = at, .running = running};
   return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +108,85 @@ TEST_CASE("a long block decodes alike from its start and from any sample within 
     for (const std::size_t cut : {bytes.size() - 1, bytes.size() - 3}) {
       CHECK_FALSE(KorvaneDecodeCodes(ByteView(bytes.data(), cut), escape, 0, 1000, identity,
                                      values.data()));
+    }
+  }
+}
+
+// The running values of codes decoded one at a time, as far as the bytes hold whole codes.
+static std::vector<std::int32_t> RunningValues(const std::vector<std::uint8_t>& bytes,
+                                               KorvaneEscape escape) {
+  std::vector<std::int32_t> values;
+  std::uint32_t running = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes[at] != 0x80) {
+      running += std::uint32_t(std::int32_t(std::int8_t(bytes[at])));
+      at += 1;
+    } else {
+      if (bytes.size() - at < 3) break;
+      const auto number =
+          std::uint32_t(std::int32_t(std::int16_t(bytes[at + 1] << 8 | bytes[at + 2])));
+      running = escape == KorvaneEscape::kAdds ? running + number : number;
+      at += 3;
+    }
+    values.push_back(std::int32_t(running));
+  }
+  return values;
+}
+
+TEST_CASE("block codes decode as one code at a time, wherever runs and escapes meet the ends") {
+  // One-byte codes come in long runs and escapes alone; each layout puts a run's end or an
+  // escape against the end of the bytes or of a 64-byte stretch.
+  const auto ones = [](int n) {
+    std::vector<std::uint8_t> run;
+    for (int i = 0; i < n; ++i) {
+      const auto code = std::uint8_t(0x7F + 37 * i);
+      run.push_back(code == 0x80 ? 0 : code);
+    }
+    return run;
+  };
+  const auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+  };
+  const std::vector<std::uint8_t> escape = {0x80, 0x7F, 0xFF};
+  struct Layout {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Layout layouts[] = {
+      {"runs to the end", ones(192)},
+      {"an escape as the last code", join({ones(127), escape})},
+      {"an escape as the last byte", join({ones(128), {0x80}})},
+      {"an escape cut after its first number byte", join({ones(130), {0x80, 0x01}})},
+      {"an escape right after a stretch", join({ones(64), escape, ones(70), escape, ones(1)})},
+      {"escape numbers that look like escapes",
+       join({ones(5), {0x80, 0x80, 0x80}, ones(66), {0x80, 0x80, 0x80}})},
+      {"nothing but escapes", join({escape, escape, escape, {0x80, 0x00, 0x80}, escape, escape})},
+      {"no bytes", {}},
+  };
+  const KorvaneLinear linear{0.25, -3};
+  for (const Layout& layout : layouts) {
+    CAPTURE(layout.name);
+    const ByteView codes(layout.bytes.data(), layout.bytes.size());
+    for (const KorvaneEscape kind : {KorvaneEscape::kAdds, KorvaneEscape::kReplaces}) {
+      const std::vector<std::int32_t> running = RunningValues(layout.bytes, kind);
+      const auto held = std::int64_t(running.size());
+      for (std::int64_t skip = 0; skip <= held; ++skip) {
+        for (const std::int64_t count : {std::int64_t{1}, std::int64_t{63}, std::int64_t{64},
+                                         std::int64_t{65}, held - skip, held - skip + 1}) {
+          if (count < 1) continue;
+          CAPTURE(skip);
+          CAPTURE(count);
+          std::vector<double> values(static_cast<std::size_t>(count));
+          const bool decoded = KorvaneDecodeCodes(codes, kind, skip, count, linear, values.data());
+          REQUIRE(decoded == (skip + count <= held));
+          for (std::int64_t i = 0; decoded && i < count; ++i) {
+            REQUIRE(values[std::size_t(i)] ==
+                    double(running[std::size_t(skip + i)]) * linear.gain + linear.offset);
+          }
+        }
+      }
     }
   }
 }

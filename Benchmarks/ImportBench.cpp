@@ -73,7 +73,7 @@ double Import(const char* exportName, const std::wstring& path,
   HostWorksheet sheet;
   sheet.KeepNothing();
   DialogDriver driver(600000);
-  driver.OpenFile(path);
+  driver.LookEveryMillisecond().OpenFile(path);
   script(driver);
   double pressed = 0;
   driver.Inspect([&](HWND) { pressed = Now(); }).Click(IDOK);
@@ -84,10 +84,11 @@ double Import(const char* exportName, const std::wstring& path,
 }
 
 // Seconds from the press of Open in the file dialog to the import dialog standing with its
-// preview drawn (the driver looks at every tick of 10 ms); the dialog is then cancelled.
+// preview drawn (the driver looks every millisecond); the dialog is then cancelled.
 double OpenDialog(const char* exportName, const std::wstring& path) {
   HostWorksheet sheet;
   DialogDriver driver(600000);
+  driver.LookEveryMillisecond();
   double chosen = 0;
   double shown = 0;
   driver.OpenFile(path, [&] { chosen = Now(); }).Inspect([&](HWND) { shown = Now(); });
@@ -383,6 +384,7 @@ std::unique_ptr<Recording> MakeSweepsAndChannels(int count) {
 double OpenSeriesDialog(const std::wstring& path, int lines) {
   HostWorksheet sheet;
   DialogDriver driver(600000);
+  driver.LookEveryMillisecond();
   double chosen = 0;
   double shown = 0;
   LRESULT sweeps = -1;

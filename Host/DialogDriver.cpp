@@ -12,6 +12,8 @@ constexpr int kFileNameEdit = 0x480;
 // The static control that holds a message box's text.
 constexpr int kMessageBoxText = 0xFFFF;
 constexpr UINT kTickMs = 10;
+// The first parameter of the driver's own wake-up message.
+constexpr WPARAM kWakeMark = 0x54564B;
 
 DialogDriver* activeDriver = nullptr;
 
@@ -136,6 +138,12 @@ DialogDriver::DialogDriver(DWORD timeLimitMs) : timeLimitMs_(timeLimitMs) {
 
 DialogDriver::~DialogDriver() {
   if (timer_ != 0) KillTimer(nullptr, timer_);
+  if (waker_ != nullptr) {
+    wakeStop_ = true;
+    WaitForSingleObject(waker_, INFINITE);
+    CloseHandle(waker_);
+  }
+  if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
   if (activeDriver == this) activeDriver = nullptr;
 }
 
@@ -155,6 +163,43 @@ void DialogDriver::Fail(const std::wstring& text) { failures_.push_back(text); }
 
 void CALLBACK DialogDriver::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
   if (activeDriver != nullptr) activeDriver->Tick();
+}
+
+DialogDriver& DialogDriver::LookEveryMillisecond() {
+  if (hook_ != nullptr) return *this;
+  thread_ = GetCurrentThreadId();
+  hook_ = SetWindowsHookExW(WH_GETMESSAGE, OnMessage, nullptr, thread_);
+  if (hook_ != nullptr) waker_ = CreateThread(nullptr, 0, Wake, this, 0, nullptr);
+  // The timer's ticks would come between a step's posted messages and the next wake-up.
+  if (waker_ != nullptr && timer_ != 0) {
+    KillTimer(nullptr, timer_);
+    timer_ = 0;
+  }
+  return *this;
+}
+
+DWORD WINAPI DialogDriver::Wake(void* driver) {
+  auto* self = static_cast<DialogDriver*>(driver);
+  while (!self->wakeStop_) {
+    Sleep(1);
+    if (!self->wakePending_.exchange(true)) {
+      PostThreadMessageW(self->thread_, WM_NULL, kWakeMark, 0);
+    }
+  }
+  return 0;
+}
+
+LRESULT CALLBACK DialogDriver::OnMessage(int code, WPARAM removal, LPARAM message) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the hook hands the message over as LPARAM
+  const auto* seen = reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && removal == PM_REMOVE && seen->hwnd == nullptr &&
+      seen->message == WM_NULL && seen->wParam == kWakeMark && activeDriver != nullptr) {
+    // The next wake-up is posted only after this tick, behind whatever its step posted, so
+    // that the dialog has handled those messages when the next step looks at it.
+    activeDriver->Tick();
+    activeDriver->wakePending_ = false;
+  }
+  return CallNextHookEx(nullptr, code, removal, message);
 }
 
 void DialogDriver::Tick() {
@@ -265,8 +310,12 @@ DialogDriver& DialogDriver::SelectItems(int listId, const std::vector<int>& item
                      [this, listId, items](HWND dialog, HWND list) {
                        const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
                        if ((style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0) {
+                         // The list is drawn once, as after a shift-click, not once an item.
+                         SendMessageW(list, WM_SETREDRAW, FALSE, 0);
                          SendMessageW(list, LB_SETSEL, FALSE, -1);
                          for (int item : items) SendMessageW(list, LB_SETSEL, TRUE, item);
+                         SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+                         InvalidateRect(list, nullptr, TRUE);
                        } else if (items.size() == 1) {
                          SendMessageW(list, LB_SETCURSEL, items[0], 0);
                        } else {

@@ -15,6 +15,7 @@
 // cancels every window it finds, so a failing test ends instead of hanging.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ class DialogDriver {
   // Waits for a message box, records it and presses the button (IDOK by default).
   DialogDriver& AnswerMessageBox(int button = IDOK);
 
+  // Looks at the front window a millisecond after each look instead of at the timer's ticks,
+  // which the system holds to ten milliseconds at the least, so that a benchmark's clock does not
+  // wait for the timer.
+  DialogDriver& LookEveryMillisecond();
+
   // Every step ran and nothing went wrong.
   bool Succeeded() const { return failures_.empty() && next_ == steps_.size(); }
   bool Finished() const { return next_ == steps_.size(); }
@@ -89,6 +95,10 @@ class DialogDriver {
   };
 
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
+  // The waker posts the thread a message of the driver's own every millisecond, at most one at
+  // a time; the thread's message hook takes it as a tick.
+  static DWORD WINAPI Wake(void* driver);
+  static LRESULT CALLBACK OnMessage(int code, WPARAM removal, LPARAM message);
   void Tick();
   void Fail(const std::wstring& text);
   // A step that acts on a control of the front dialog; it fails when the control is missing
@@ -106,6 +116,11 @@ class DialogDriver {
   DWORD started_ = 0;
   DWORD timeLimitMs_;
   bool ticking_ = false;
+  DWORD thread_ = 0;
+  HHOOK hook_ = nullptr;
+  HANDLE waker_ = nullptr;
+  std::atomic<bool> wakeStop_ = false;
+  std::atomic<bool> wakePending_ = false;
 };
 
 // Kinds of top-level window that the driver tells apart.

@@ -76,9 +76,15 @@ TEST_CASE("the dialog driver works controls and answers message boxes") {
   std::vector<int> selection;
   std::wstring single;
   bool checked = false;
+  // What the dialog had seen when the step after the first selection came: a step comes only
+  // after the dialog has handled what the step before posted, in both ways of looking.
+  std::size_t seenBefore = 0;
   DialogDriver driver;
+  SUBCASE("at the timer's ticks") {}
+  SUBCASE("every millisecond") { driver.LookEveryMillisecond(); }
   driver.Click(IDC_TEST_CHECK)
       .SelectItems(IDC_TEST_LIST, {1, 3})
+      .Inspect([&](HWND) { seenBefore = log.events.size(); })
       .SelectItems(IDC_TEST_SINGLE_LIST, {2})
       .Type(IDC_TEST_EDIT, "12")
       .Click(IDC_TEST_ASK)
@@ -96,6 +102,7 @@ TEST_CASE("the dialog driver works controls and answers message boxes") {
   CHECK(log.events == std::vector<std::string>{"checked", "selection 902", "selection 905",
                                                "edit 1", "edit 12", "yes", "down 10,5", "move 30,5",
                                                "up 30,5"});
+  CHECK(seenBefore == 2);
   CHECK(selection == std::vector<int>{1, 3});
   CHECK(single == L"c");
   CHECK(checked);

@@ -157,8 +157,14 @@ KorvaneStatus KorvaneMarkerReader::LoadMarkers() {
     markers_.push_back(marker);
     offset += size;
   }
-  std::stable_sort(markers_.begin(), markers_.end(),
-                   [](const KorvaneMarker& a, const KorvaneMarker& b) { return a.time < b.time; });
+  // Markers are mostly stored in time order; only those that are not are sorted, so that a
+  // sweep's markers load in time in proportion to their number.
+  const auto earlier = [](const KorvaneMarker& a, const KorvaneMarker& b) {
+    return a.time < b.time;
+  };
+  if (!std::is_sorted(markers_.begin(), markers_.end(), earlier)) {
+    std::stable_sort(markers_.begin(), markers_.end(), earlier);
+  }
   return kKorvaneOk;
 }
 

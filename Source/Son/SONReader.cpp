@@ -508,10 +508,13 @@ int SONReader::FindLastEventAtOrBefore(int index, double time, int* event) const
   return kSonReaderOk;
 }
 
-int SONReader::ItemsSharingTickBefore(const SONChannelEvent& channel, int index) const {
-  int n = 0;
-  while (index - n - 1 >= 0 && channel.times[index - n - 1] == channel.times[index]) ++n;
-  return n;
+std::pair<int, int> SONReader::ItemsOfTick(const SONChannelEvent& channel, int index) const {
+  const std::int32_t tick = channel.times[static_cast<std::size_t>(index)];
+  int first = index;
+  while (first > 0 && channel.times[static_cast<std::size_t>(first) - 1] == tick) --first;
+  int end = index + 1;
+  while (end < channel.eventCount && channel.times[static_cast<std::size_t>(end)] == tick) ++end;
+  return {first, end};
 }
 
 // Marker reads go through the item buffer a run at a time: each run is buffered once and its
@@ -563,35 +566,35 @@ int SONReader::GetRealMarkFirstValues(int index, int first, float* values, int c
   });
 }
 
-// A read starts at a tick, so the items of the wanted one's tick that come before it are read
-// again and passed over. The run is made at least as long as they are: a channel read from its
-// first item to its last then reads each item a bounded number of times, however many share a
-// tick, and the buffer holds no more items than the channel.
+// A read starts at a tick and returns its items from the first, so the items of the wanted
+// one's tick are read whole and all kept: reading them in pieces would read the tick's first
+// items again for every piece. Each item of a channel read from its first item to its last is
+// then read once, however many share a tick, and the buffer holds no more items than the
+// channel.
 int SONReader::BufferItems(SONChannelEvent& channel, int wanted, int run) {
   if (wanted >= channel.firstBuffered && wanted < channel.firstBuffered + channel.bufferedCount) {
     return kSonReaderOk;
   }
   const auto son = static_cast<SONChannel>(channel.sonChannel);
-  const int itemSize = SONItemSize(Handle(), son);
-  const int skip = ItemsSharingTickBefore(channel, wanted);
-  const int take = std::min(std::max(run, skip), channel.eventCount - wanted);
+  const auto itemSize = static_cast<std::size_t>(SONItemSize(Handle(), son));
+  const auto [first, tickEnd] = ItemsOfTick(channel, wanted);
+  const auto end = static_cast<int>(std::max<std::int64_t>(
+      tickEnd, std::min<std::int64_t>(std::int64_t{wanted} + run, channel.eventCount)));
   try {
-    std::vector<std::uint8_t> items(static_cast<std::size_t>(skip + take) * itemSize);
-    const std::int32_t read = SONReadMarkerItems(Handle(), son, items.data(), skip + take,
-                                                 channel.times[wanted], kSonMaxTime, nullptr);
+    channel.itemBuffer.resize(static_cast<std::size_t>(end - first) * itemSize);
+    const std::int32_t read =
+        SONReadMarkerItems(Handle(), son, channel.itemBuffer.data(), end - first,
+                           channel.times[static_cast<std::size_t>(wanted)], kSonMaxTime, nullptr);
     if (read < 0) {
       channel.bufferedCount = 0;
       return LibraryError(read);
     }
-    if (read <= skip) {
+    if (read <= wanted - first) {
       channel.bufferedCount = 0;
       return kSonReaderUnexpectedReply;
     }
-    const int kept = std::min(read - skip, take);
-    channel.itemBuffer.assign(items.begin() + static_cast<std::ptrdiff_t>(skip) * itemSize,
-                              items.begin() + static_cast<std::ptrdiff_t>(skip + kept) * itemSize);
-    channel.firstBuffered = wanted;
-    channel.bufferedCount = kept;
+    channel.firstBuffered = first;
+    channel.bufferedCount = read;
   } catch (const std::bad_alloc&) {
     channel.bufferedCount = 0;
     return kSonReaderOutOfMemory;

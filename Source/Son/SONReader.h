@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 enum SONReaderStatus : int {
@@ -108,15 +109,16 @@ class SONReader {
   int CheckChannel(int index, std::uint16_t* son) const;
   // As CheckChannel, for an index of the event table.
   int CheckEvent(int index, SONChannelEvent** channel, std::uint16_t* son) const;
-  // Makes item `wanted` a buffered one: unless it is already, reads at least `run` items (as
-  // many as there are, at most) from it on into the channel's item buffer.
+  // Makes item `wanted` a buffered one: unless it is already, reads into the channel's item
+  // buffer every item of its tick and at least `run` items (as many as there are, at most)
+  // from it on.
   int BufferItems(SONChannelEvent& channel, int wanted, int run);
   // Calls visit(n, items, at) for items first to first + count - 1 of the channel, n counted from
   // 0, with the item at byte at of the buffered items; the caller has checked the range.
   template <typename Visit>
   int ForEachBufferedItem(SONChannelEvent& channel, int first, int count, Visit visit);
-  // Items before index that share its tick: a read from that tick returns them first.
-  int ItemsSharingTickBefore(const SONChannelEvent& channel, int index) const;
+  // The items that share the tick of item index, as the first of them and one past the last.
+  std::pair<int, int> ItemsOfTick(const SONChannelEvent& channel, int index) const;
 
   std::int32_t lastCode_ = 0;
   std::int32_t handle_ = -1;

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Common/Text.h"
 #include "Common/Truncate.h"
 
@@ -51,16 +55,46 @@ double PixelsPerSample(int drawWidth, std::int64_t longest) {
 }
 
 void WidenRange(const double* samples, int count, double& low, double& high) {
-  // Eight running ranges side by side, so that no comparison waits for the one before and the
-  // compiler can pair them up; a smallest or largest value is the same whichever order finds it.
+  // Eight running ranges side by side, so that no comparison waits for the one before; a
+  // smallest or largest value is the same whichever order finds it. Each is taken as
+  // "sample < low ? sample : low" and "high < sample ? sample : high", which is what the
+  // processor's minimum and maximum of two doubles give, NaN and the signed zeros included.
   constexpr int kLanes = 8;
   double lows[kLanes];
   double highs[kLanes];
+  int i = 0;
+#if defined(__SSE2__)
+  // The lanes held in registers two by two: the compiler keeps an array of running values in
+  // memory, each step then waiting for the one before to be stored.
+  __m128d low01 = _mm_set1_pd(low), low23 = low01, low45 = low01, low67 = low01;
+  __m128d high01 = _mm_set1_pd(high), high23 = high01, high45 = high01, high67 = high01;
+  for (; i + kLanes <= count; i += kLanes) {
+    const __m128d s01 = _mm_loadu_pd(samples + i);
+    const __m128d s23 = _mm_loadu_pd(samples + i + 2);
+    const __m128d s45 = _mm_loadu_pd(samples + i + 4);
+    const __m128d s67 = _mm_loadu_pd(samples + i + 6);
+    low01 = _mm_min_pd(s01, low01);
+    low23 = _mm_min_pd(s23, low23);
+    low45 = _mm_min_pd(s45, low45);
+    low67 = _mm_min_pd(s67, low67);
+    high01 = _mm_max_pd(s01, high01);
+    high23 = _mm_max_pd(s23, high23);
+    high45 = _mm_max_pd(s45, high45);
+    high67 = _mm_max_pd(s67, high67);
+  }
+  _mm_storeu_pd(lows, low01);
+  _mm_storeu_pd(lows + 2, low23);
+  _mm_storeu_pd(lows + 4, low45);
+  _mm_storeu_pd(lows + 6, low67);
+  _mm_storeu_pd(highs, high01);
+  _mm_storeu_pd(highs + 2, high23);
+  _mm_storeu_pd(highs + 4, high45);
+  _mm_storeu_pd(highs + 6, high67);
+#else
   for (int lane = 0; lane < kLanes; ++lane) {
     lows[lane] = low;
     highs[lane] = high;
   }
-  int i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     for (int lane = 0; lane < kLanes; ++lane) {
       const double sample = samples[i + lane];
@@ -68,6 +102,7 @@ void WidenRange(const double* samples, int count, double& low, double& high) {
       highs[lane] = highs[lane] < sample ? sample : highs[lane];
     }
   }
+#endif
   for (; i < count; ++i) {
     lows[0] = samples[i] < lows[0] ? samples[i] : lows[0];
     highs[0] = highs[0] < samples[i] ? samples[i] : highs[0];

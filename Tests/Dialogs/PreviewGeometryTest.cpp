@@ -89,6 +89,11 @@ TEST_CASE("a range takes in every sample wherever it lies, and passes over NaN")
       WidenRange(samples.data(), count, low, high);
       CHECK(low == (count - 1 - at == at ? 1.0 : -2.0));
       CHECK(high == 3.0);
+      // A range that starts as NaN stays so, as a trace whose first sample is NaN.
+      low = std::nan("");
+      high = std::nan("");
+      WidenRange(samples.data(), count, low, high);
+      CHECK((std::isnan(low) && std::isnan(high)));
     }
   }
 }

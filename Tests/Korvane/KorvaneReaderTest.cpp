@@ -134,7 +134,7 @@ static std::vector<std::int32_t> RunningValues(const std::vector<std::uint8_t>& 
 }
 
 TEST_CASE("block codes decode as one code at a time, wherever runs and escapes meet the ends") {
-  // One-byte codes come in long runs and escapes alone; each layout puts a run's end or an
+  // One-byte codes come in long runs and escapes alone; each case puts a run's end or an
   // escape against the end of the bytes or of a 64-byte stretch.
   const auto ones = [](int n) {
     std::vector<std::uint8_t> run;
@@ -150,11 +150,11 @@ TEST_CASE("block codes decode as one code at a time, wherever runs and escapes m
     return bytes;
   };
   const std::vector<std::uint8_t> escape = {0x80, 0x7F, 0xFF};
-  struct Layout {
+  struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
   };
-  const Layout layouts[] = {
+  const Case cases[] = {
       {"runs to the end", ones(192)},
       {"an escape as the last code", join({ones(127), escape})},
       {"an escape as the last byte", join({ones(128), {0x80}})},
@@ -166,11 +166,11 @@ TEST_CASE("block codes decode as one code at a time, wherever runs and escapes m
       {"no bytes", {}},
   };
   const KorvaneLinear linear{0.25, -3};
-  for (const Layout& layout : layouts) {
-    CAPTURE(layout.name);
-    const ByteView codes(layout.bytes.data(), layout.bytes.size());
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    const ByteView codes(c.bytes.data(), c.bytes.size());
     for (const KorvaneEscape kind : {KorvaneEscape::kAdds, KorvaneEscape::kReplaces}) {
-      const std::vector<std::int32_t> running = RunningValues(layout.bytes, kind);
+      const std::vector<std::int32_t> running = RunningValues(c.bytes, kind);
       const auto held = std::int64_t(running.size());
       for (std::int64_t skip = 0; skip <= held; ++skip) {
         for (const std::int64_t count : {std::int64_t{1}, std::int64_t{63}, std::int64_t{64},

@@ -70,6 +70,24 @@ constexpr double kClockToFileTime = 9561652096.0;
 constexpr double kSeriesClockToFileTime = 7980681600.0;
 constexpr double kFileTimeUnits = 10000000.0;
 
+// The place of the first entry of a sweep's trace index whose number is n or more. A sweep's
+// traces are nearly always numbered one after another, so the entry that lies as far from the
+// first as n from the first number is tried before a search: one look a query rather than one
+// that grows with the traces.
+std::size_t FirstIndexedFrom(const std::vector<std::pair<std::int32_t, std::int32_t>>& index,
+                             std::int64_t n) {
+  if (index.empty()) return 0;
+  const std::size_t guess = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      n - index.front().first, 0, static_cast<std::int64_t>(index.size())));
+  if ((guess == 0 || index[guess - 1].first < n) &&
+      (guess == index.size() || index[guess].first >= n))
+    return guess;
+  const auto at =
+      std::lower_bound(index.begin(), index.end(), n,
+                       [](const auto& entry, std::int64_t v) { return entry.first < v; });
+  return static_cast<std::size_t>(at - index.begin());
+}
+
 }  // namespace
 
 void PatchMasterTimeToFileTime(double seconds, std::uint64_t* fileTime) {
@@ -129,19 +147,16 @@ const PatchMasterChannelRecord& PatchMasterReader::DaRecord(int channel) const {
 
 int PatchMasterReader::FindTrace(const PatchMasterSweepRecord& sweep, std::int32_t number) const {
   const auto& index = sweep.traceIndex;
-  const auto at =
-      std::lower_bound(index.begin(), index.end(), number,
-                       [](const auto& entry, std::int32_t n) { return entry.first < n; });
-  return at != index.end() && at->first == number ? at->second : -1;
+  const std::size_t at = FirstIndexedFrom(index, number);
+  return at < index.size() && index[at].first == number ? index[at].second : -1;
 }
 
 std::span<const std::pair<std::int32_t, std::int32_t>> PatchMasterReader::IndexedTraces(
     std::int32_t first, std::int32_t last) const {
   const auto& index = sweep_->traceIndex;
-  const auto below = [](const auto& entry, std::int64_t n) { return entry.first < n; };
-  const auto begin = std::lower_bound(index.begin(), index.end(), std::int64_t{first}, below);
-  const auto end = std::lower_bound(begin, index.end(), std::int64_t{last} + 1, below);
-  return {begin, end};
+  const std::size_t begin = FirstIndexedFrom(index, first);
+  const std::size_t end = std::max(begin, FirstIndexedFrom(index, std::int64_t{last} + 1));
+  return {index.data() + begin, index.data() + end};
 }
 
 const PatchMasterTraceRecord* PatchMasterReader::DataTrace(int channel) const {

@@ -255,7 +255,8 @@ void PatchMasterTrees::BuildTraceIndex() {
         for (std::size_t i = 0; i < sweep.traces.size(); ++i)
           index.emplace_back(sweep.traces[i].traceNumber, static_cast<std::int32_t>(i));
         // Sorted by number and then position, the first of each number is the one that counts.
-        std::sort(index.begin(), index.end());
+        // Traces mostly stand in the order of their numbers already, and then need no sort.
+        if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
         index.erase(std::unique(index.begin(), index.end(),
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
                     index.end());

@@ -1,5 +1,6 @@
 #include "Atf/ATFParser.h"
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -67,6 +68,96 @@ std::int64_t ParseCount(std::string_view word) {
   return negative ? -count : count;
 }
 
+// How far the syntax of a number reaches from the start of a word: an optional sign, digits with
+// at most one point among them, and after at least one digit an exponent.
+struct NumberSyntax {
+  const char* end = nullptr;  // the first byte that does not continue the number
+  bool complete = true;       // false for a sign alone and for an exponent mark without digits
+  bool negative = false;
+  const char* firstDigit = nullptr;
+  const char* mantissaEnd = nullptr;  // after the last digit of the mantissa
+  std::uint64_t digits = 0;           // of the mantissa, on both sides of the point
+  std::uint64_t whole = 0;            // those digits as an integer; wraps past 19, when unused
+  std::uint64_t fractionDigits = 0;
+  std::int64_t exponent = 0;
+};
+
+// Reads the syntax of a number from text. Bounded, it stops at limit; unbounded, only at the
+// first byte that cannot continue a number, such as the NUL that ends the text.
+template <bool kBounded>
+[[gnu::always_inline]] inline NumberSyntax ReadNumberSyntax(const char* text, const char* limit) {
+  const char* p = text;
+  const auto more = [&p, limit] { return !kBounded || p != limit; };
+  // The digits from p on, added to whole as 10 x whole + digit (wrapping past 19 digits).
+  const auto readDigits = [&p, &more](std::uint64_t whole) {
+    for (; more() && IsDigit(*p); ++p) whole = 10 * whole + static_cast<std::uint64_t>(*p - '0');
+    return whole;
+  };
+  NumberSyntax number;
+  if (more() && (*p == '-' || *p == '+')) number.negative = *p++ == '-';
+  const char* afterSign = p;
+
+  std::uint64_t whole = readDigits(0);
+  std::uint64_t digits = static_cast<std::uint64_t>(p - afterSign);
+  if (more() && *p == '.') {
+    const char* fraction = ++p;
+    whole = readDigits(whole);
+    number.fractionDigits = static_cast<std::uint64_t>(p - fraction);
+    digits += number.fractionDigits;
+  }
+  number.firstDigit = afterSign;
+  number.mantissaEnd = p;
+  number.digits = digits;
+  number.whole = whole;
+  if (p == afterSign && afterSign != text) number.complete = false;  // a sign alone
+
+  if (digits > 0 && more() && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (more() && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // The exponent saturates: past this every mantissa overflows or underflows anyway.
+    constexpr std::int64_t kExponentLimit = 100000;
+    const char* first = p;
+    std::int64_t exponent = 0;
+    for (; more() && IsDigit(*p); ++p) {
+      if (exponent < kExponentLimit) exponent = 10 * exponent + (*p - '0');
+    }
+    if (p == first) number.complete = false;
+    number.exponent = negative ? -exponent : exponent;
+  }
+  number.end = p;
+  return number;
+}
+
+// The value of a complete number, kATFNumeric, or kATFError with 0.0 beyond the range of a
+// double.
+void NumberValue(const NumberSyntax& number, double* value, ATFCellType* type) {
+  // The digits are gathered as 10 x mantissa + digit. Up to 15 of them every step is exact, so an
+  // integer gives what a double would; a longer mantissa is gathered again the double's way.
+  constexpr std::uint64_t kExactDigits = 15;
+  const double mantissa =
+      number.digits <= kExactDigits
+          ? static_cast<double>(static_cast<std::int64_t>(number.whole))
+          : GatherDigits({number.firstDigit,
+                          static_cast<std::size_t>(number.mantissaEnd - number.firstDigit)});
+  const std::int64_t scale = number.exponent - static_cast<std::int64_t>(number.fractionDigits);
+  double result = 0.0;
+  if (mantissa != 0.0) {
+    const double power = PowerOfTen(static_cast<std::uint64_t>(scale < 0 ? -scale : scale));
+    result = scale < 0 ? mantissa / power : mantissa * power;
+  }
+  result *= number.negative ? -1.0 : 1.0;
+  if (!std::isfinite(result)) {
+    // Beyond the range of a double: no value can stand for it, so it takes the replacement
+    // for error cells rather than an infinity that the worksheet cannot hold.
+    *value = 0.0;
+    *type = kATFError;
+    return;
+  }
+  *value = result;
+  *type = kATFNumeric;
+}
+
 }  // namespace
 
 bool ParseNumber(std::string_view word, double* value, ATFCellType* type) {
@@ -75,92 +166,57 @@ bool ParseNumber(std::string_view word, double* value, ATFCellType* type) {
     *type = kATFBlank;
     return true;
   }
-  const std::size_t n = word.size();
-  std::size_t i = 0;
-  double sign = 1.0;
-  if (word[i] == '-' || word[i] == '+') sign = word[i++] == '-' ? -1.0 : 1.0;
-  if (i == n) return false;  // a sign alone
-
-  // The digits are gathered as 10 x mantissa + digit. Up to 15 of them every step is exact, so an
-  // integer gives what a double would; a longer mantissa is gathered again the double's way.
-  constexpr std::uint64_t kExactDigits = 15;
-  const std::size_t firstDigit = i;
-  std::uint64_t whole = 0;  // wraps past 19 digits, when it is not used
-  std::uint64_t digits = 0;
-  std::uint64_t fractionDigits = 0;
-  for (; i < n && IsDigit(word[i]); ++i, ++digits) whole = 10 * whole + (word[i] - '0');
-  if (i < n && word[i] == '.') {
-    for (++i; i < n && IsDigit(word[i]); ++i, ++digits, ++fractionDigits) {
-      whole = 10 * whole + (word[i] - '0');
-    }
-  }
-  const double mantissa = digits <= kExactDigits
-                              ? static_cast<double>(static_cast<std::int64_t>(whole))
-                              : GatherDigits(word.substr(firstDigit, i - firstDigit));
-
-  // The exponent saturates: past this every mantissa overflows or underflows anyway.
-  constexpr std::int64_t kExponentLimit = 100000;
-  std::int64_t exponent = 0;
-  bool consumed = i == n;
-  if (i < n && (word[i] == 'e' || word[i] == 'E') && digits > 0) {
-    ++i;
-    bool negative = false;
-    if (i < n && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
-    const std::size_t first = i;
-    for (; i < n && IsDigit(word[i]); ++i) {
-      if (exponent < kExponentLimit) exponent = 10 * exponent + (word[i] - '0');
-    }
-    if (negative) exponent = -exponent;
-    consumed = i > first && i == n;
-  }
-
-  if (!consumed) {
+  const char* end = word.data() + word.size();
+  const NumberSyntax number = ReadNumberSyntax<true>(word.data(), end);
+  if (!number.complete || number.end != end) {
     if (!IsErrorWord(word)) return false;
     *type = kATFError;
     return true;
   }
-  const std::int64_t scale = exponent - static_cast<std::int64_t>(fractionDigits);
-  double result = 0.0;
-  if (mantissa != 0.0) {
-    const double power = PowerOfTen(static_cast<std::uint64_t>(scale < 0 ? -scale : scale));
-    result = scale < 0 ? mantissa / power : mantissa * power;
-  }
-  result *= sign;
-  if (!std::isfinite(result)) {
-    // Beyond the range of a double: no value can stand for it, so it takes the replacement
-    // for error cells rather than an infinity that the worksheet cannot hold.
-    *type = kATFError;
-    return true;
-  }
-  *value = result;
-  *type = kATFNumeric;
+  NumberValue(number, value, type);
   return true;
 }
 
 void ATFCellStore::Clear() {
   blocks_.clear();
-  size_ = 0;
+  last_ = nullptr;
+  used_ = kBlockSize;
 }
 
-void ATFCellStore::Add(std::uint32_t offset, std::uint32_t length, double value, ATFCellType type) {
+void ATFCellStore::AddBlock() {
   // A block is written cell by cell before it is read, so it is not cleared first.
-  if ((size_ & (kBlockSize - 1)) == 0) {
-    blocks_.push_back(std::make_unique_for_overwrite<Cell[]>(kBlockSize));
-  }
-  blocks_.back()[size_ & (kBlockSize - 1)] = {
-      offset, length | (static_cast<std::uint32_t>(type) << 30), value};
-  ++size_;
+  blocks_.push_back(std::make_unique_for_overwrite<Block>());
+  last_ = blocks_.back().get();
+  used_ = 0;
 }
 
 ATFParserItem ATFCellStore::Get(const char* text, std::size_t index) const {
-  const Cell& cell = blocks_[index >> kBlockShift][index & (kBlockSize - 1)];
-  const auto type = static_cast<ATFCellType>(cell.lengthAndType >> 30);
+  const Block& block = *blocks_[index >> kBlockShift];
+  const std::size_t at = index & (kBlockSize - 1);
+  const std::uint64_t slot = block.slots[at];
+  if ((slot & kNotNumber) != kNotNumber) {
+    return {.text = text + block.offsets[at],
+            .length = 0,
+            .value = std::bit_cast<double>(slot),
+            .type = kATFNumeric};
+  }
+  const auto type = static_cast<ATFCellType>((slot >> 30) & 3);
   return {
-      .text = type == kATFBlank ? nullptr : text + cell.offset,
-      .length = cell.lengthAndType & kMaxTextBytes,
-      .value = cell.value,
+      .text = type == kATFBlank ? nullptr : text + block.offsets[at],
+      .length = static_cast<std::uint32_t>(slot) & kMaxTextBytes,
+      .value = 0.0,
       .type = type,
   };
+}
+
+ATFParserItem ATFParser::GetCell(int column, int row) const {
+  ATFParserItem cell = cells_.Get(text_, CellIndex(column, row));
+  if (cell.type == kATFNumeric) {
+    // A numeric cell's text is all of the number that starts there.
+    cell.length =
+        static_cast<std::uint32_t>(ReadNumberSyntax<false>(cell.text, nullptr).end - cell.text);
+  }
+  return cell;
 }
 
 void ATFParser::Reset() {
@@ -264,7 +320,7 @@ bool ATFParser::ParseTitles() {
   return true;
 }
 
-void ATFParser::AddBlankCell() { cells_.Add(0, 0, 0.0, kATFBlank); }
+void ATFParser::AddBlankCell() { cells_.AddOther(0, 0, kATFBlank); }
 
 void ATFParser::AddCell(int column, TokenKind kind) {
   std::uint32_t length = 0;
@@ -276,10 +332,33 @@ void ATFParser::AddCell(int column, TokenKind kind) {
     if (kind == kTokenQuoted || !ParseNumber({start, length}, &value, &type)) {
       columnIsText_[column] = 1;
       type = kATFText;
-      value = 0.0;
     }
   }
-  cells_.Add(offset, length, value, type);
+  // A word that is a number and nothing else (its trailing blanks are no part of it) is what the
+  // store reads again as the text of a numeric cell.
+  if (type == kATFNumeric) {
+    cells_.AddNumber(offset, value);
+  } else {
+    cells_.AddOther(offset, length, type);
+  }
+}
+
+bool ATFParser::TakeNumberCell() {
+  const char* start = tokenizer_.Position();
+  const NumberSyntax number = ReadNumberSyntax<false>(start, nullptr);
+  if (!number.complete || number.end == start || !tokenizer_.TakeWordEndingAt(number.end)) {
+    return false;
+  }
+  double value = 0.0;
+  ATFCellType type = kATFNumeric;
+  NumberValue(number, &value, &type);
+  const auto offset = static_cast<std::uint32_t>(start - text_);
+  if (type == kATFNumeric) {
+    cells_.AddNumber(offset, value);
+  } else {
+    cells_.AddOther(offset, static_cast<std::uint32_t>(number.end - start), type);
+  }
+  return true;
 }
 
 bool ATFParser::ParseRows(const char* end) {
@@ -287,17 +366,22 @@ bool ATFParser::ParseRows(const char* end) {
     TokenKind kind = kTokenEnd;
     for (int i = 0; i < columnCount_; ++i) {
       const bool last = i == columnCount_ - 1;
-      kind = tokenizer_.NextToken();
-      if (i == 0 && kind == kTokenEnd) {
-        // A NUL inside the text is no end: the rows after it would be lost.
-        return tokenizer_.OnlyNulsLeft(end);
-      }
-      if (kind == kTokenSeparator || (last && (kind == kTokenEndOfLine || kind == kTokenEnd))) {
-        AddBlankCell();
-      } else if (kind == kTokenWord || kind == kTokenQuoted) {
-        AddCell(i, kind);
-        if (!last && tokenizer_.NextToken() != kTokenSeparator) return false;
+      if (columnIsText_[i] == 0 && TakeNumberCell()) {
+        kind = kTokenWord;
       } else {
+        kind = tokenizer_.NextToken();
+        if (i == 0 && kind == kTokenEnd) {
+          // A NUL inside the text is no end: the rows after it would be lost.
+          return tokenizer_.OnlyNulsLeft(end);
+        }
+        if (kind == kTokenSeparator || (last && (kind == kTokenEndOfLine || kind == kTokenEnd))) {
+          AddBlankCell();
+          continue;
+        }
+        if (kind != kTokenWord && kind != kTokenQuoted) return false;
+        AddCell(i, kind);
+      }
+      if (!last && !tokenizer_.TakeSeparator() && tokenizer_.NextToken() != kTokenSeparator) {
         return false;
       }
     }

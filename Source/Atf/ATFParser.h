@@ -7,6 +7,7 @@
 // TAB or a comma. A column turns to text at its first quoted or non-numeric cell, and stays text.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,28 +39,50 @@ bool ParseNumber(std::string_view word, double* value, ATFCellType* type);
 
 // The cells of a parse, kept compact and in blocks: a full-size recording holds millions of
 // them, and a 32-bit host has neither the room for one block that large nor for its copies
-// while it grows.
+// while it grows. A cell takes 12 bytes, since the new pages of the store are much of the time
+// an open takes.
 class ATFCellStore {
  public:
   // Texts are at most kMaxTextBytes long, so that a cell's length leaves room for its type.
   static constexpr std::uint32_t kMaxTextBytes = (1u << 30) - 1;
 
   void Clear();
-  void Add(std::uint32_t offset, std::uint32_t length, double value, ATFCellType type);
-  std::size_t Size() const { return size_; }
+  // A numeric cell keeps its value, which is finite, and no length: its text is the number that
+  // starts at offset.
+  [[gnu::always_inline]] void AddNumber(std::uint32_t offset, double value) {
+    Put(offset, std::bit_cast<std::uint64_t>(value));
+  }
+  // A text, blank or error cell, whose value is 0.0.
+  [[gnu::always_inline]] void AddOther(std::uint32_t offset, std::uint32_t length,
+                                       ATFCellType type) {
+    Put(offset, kNotNumber | (static_cast<std::uint64_t>(type) << 30) | length);
+  }
+  std::size_t Size() const { return blocks_.size() * kBlockSize - (kBlockSize - used_); }
+  // The cell with its text pointer (null for a blank cell) and, unless it is numeric, its length.
   ATFParserItem Get(const char* text, std::size_t index) const;
 
  private:
-  struct Cell {
-    std::uint32_t offset;
-    std::uint32_t lengthAndType;  // the type in the top two bits
-    double value;
-  };
   static constexpr std::size_t kBlockShift = 16;
   static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
+  // A slot holds a numeric cell's value or, for any other cell, a pattern that no finite double
+  // has: every exponent bit set, the type and the length below them.
+  static constexpr std::uint64_t kNotNumber = 0x7FF0000000000000;
+  struct Block {
+    std::uint64_t slots[kBlockSize];
+    std::uint32_t offsets[kBlockSize];
+  };
 
-  std::vector<std::unique_ptr<Cell[]>> blocks_;
-  std::size_t size_ = 0;
+  [[gnu::always_inline]] void Put(std::uint32_t offset, std::uint64_t slot) {
+    if (used_ == kBlockSize) AddBlock();
+    last_->slots[used_] = slot;
+    last_->offsets[used_] = offset;
+    ++used_;
+  }
+  void AddBlock();
+
+  std::vector<std::unique_ptr<Block>> blocks_;
+  Block* last_ = nullptr;
+  std::size_t used_ = kBlockSize;  // cells in the last block
 };
 
 class ATFParser {
@@ -77,8 +100,12 @@ class ATFParser {
   const ATFParserItem& GetComment(int n) const { return comments_[n]; }
   int GetCommentCount() const { return static_cast<int>(comments_.size()); }
   int GetLineNumber() const { return tokenizer_.LineNumber(); }
-  ATFParserItem GetCell(int column, int row) const {
-    return cells_.Get(text_, static_cast<std::size_t>(row) * columnCount_ + column);
+  ATFParserItem GetCell(int column, int row) const;
+  // The cell's type and value, without finding the length of its text.
+  ATFCellType GetCellValue(int column, int row, double* value) const {
+    const ATFParserItem cell = cells_.Get(text_, CellIndex(column, row));
+    *value = cell.value;
+    return cell.type;
   }
   int GetRowCount() const {
     return columnCount_ > 0 ? static_cast<int>(cells_.Size() / columnCount_) : 0;
@@ -86,6 +113,10 @@ class ATFParser {
   const std::string& GetVersion() const { return version_; }
 
  private:
+  std::size_t CellIndex(int column, int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columnCount_) +
+           static_cast<std::size_t>(column);
+  }
   bool ParseFirstLine();
   bool ParseCounts(const char* end, std::int64_t* recordCount);
   bool ParseHeaderRecords(std::int64_t count);
@@ -93,6 +124,9 @@ class ATFParser {
   bool ParseRows(const char* end);
   ATFParserItem TokenItem() const;
   void AddCell(int column, TokenKind kind);
+  // The commonest cell, a number that ends where its field ends, read in one pass over its
+  // bytes. False, with nothing taken, for any other field, which NextToken and AddCell read.
+  bool TakeNumberCell();
   void AddBlankCell();
 
   TextTokenizer tokenizer_;

@@ -116,9 +116,9 @@ int ATFReader::GetRowCount(int* rows) const {
 
 int ATFReader::GetValue(int column, int row, double* value) const {
   if (const int status = CheckCell(column, row); status != kATFOk) return status;
-  const ATFParserItem cell = parser_.GetCell(column, row);
-  switch (cell.type) {
-    case kATFNumeric: *value = cell.value; break;
+  double cellValue = 0.0;
+  switch (parser_.GetCellValue(column, row, &cellValue)) {
+    case kATFNumeric: *value = cellValue; break;
     case kATFBlank: *value = blankReplacement_; break;
     case kATFError:
     case kATFText: *value = errorReplacement_; break;

@@ -1,25 +1,10 @@
 #include "Atf/TextTokenizer.h"
 
-#include <initializer_list>
-
 namespace {
 
 constexpr char kTab = '\t';
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-
-// The bytes that end a word, in a table: a word's bytes are by far most of a text's.
-struct WordEnds {
-  bool ends[256] = {};
-  constexpr WordEnds() {
-    for (const char c : {kTab, ',', kCarriageReturn, kLineFeed, '\0'}) {
-      ends[static_cast<unsigned char>(c)] = true;
-    }
-  }
-};
-constexpr WordEnds kWordEnds;
-
-bool EndsWord(char c) { return kWordEnds.ends[static_cast<unsigned char>(c)]; }
 
 // Spaces and control bytes other than the separator and line ends: skipped before a token and
 // not part of a word's end. Bytes from 128 up are text (a unit such as the micro sign).
@@ -36,13 +21,6 @@ void TextTokenizer::Init(const char* text) {
   tokenLength_ = 0;
   lineNumber_ = 1;
   lineEnded_ = false;
-}
-
-void TextTokenizer::StartToken() {
-  if (lineEnded_) {
-    ++lineNumber_;
-    lineEnded_ = false;
-  }
 }
 
 // A run of CRs with at most one LF after it is one line end. Counting each CR keeps the line

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 enum TokenKind : int {
   kTokenEnd = 1,        // the NUL that ends the text
@@ -12,6 +13,15 @@ enum TokenKind : int {
   kTokenWord = 4,
   kTokenQuoted = 5,
 };
+
+// The bytes that end a word, in a table: a word's bytes are by far most of a text's.
+struct TokenWordEnds {
+  bool ends[256] = {};
+  constexpr TokenWordEnds() {
+    for (const char c : {'\t', ',', '\r', '\n', '\0'}) ends[static_cast<unsigned char>(c)] = true;
+  }
+};
+inline constexpr TokenWordEnds kTokenWordEnds;
 
 class TextTokenizer {
  public:
@@ -31,8 +41,39 @@ class TextTokenizer {
   // True when only NULs are left from the current position up to end.
   bool OnlyNulsLeft(const char* end) const;
 
+  // For a caller that reads the bytes of a word itself, in the same pass that finds its end:
+  // where the next token begins when no blank comes first.
+  const char* Position() const { return position_; }
+  // Takes the bytes from the position up to end as the word NextToken would take, the caller
+  // having seen that none of them is a blank or ends a word. False, taking nothing, when the
+  // byte at end does not end a word either.
+  bool TakeWordEndingAt(const char* end) {
+    if (!EndsWord(*end)) return false;
+    StartToken();
+    tokenStart_ = position_;
+    tokenLength_ = static_cast<std::uint32_t>(end - position_);
+    position_ = end;
+    return true;
+  }
+  // Takes a separator that comes next, as NextToken would; false, taking nothing, for any other
+  // token.
+  bool TakeSeparator() {
+    if (*position_ != '\t' && *position_ != ',') return false;
+    StartToken();
+    ++position_;
+    return true;
+  }
+
+  // A TAB, a comma, a line end or the NUL.
+  static bool EndsWord(char c) { return kTokenWordEnds.ends[static_cast<unsigned char>(c)]; }
+
  private:
-  void StartToken();
+  void StartToken() {
+    if (lineEnded_) {
+      ++lineNumber_;
+      lineEnded_ = false;
+    }
+  }
   void StepOverCarriageReturns(bool countEach);
 
   const char* position_ = nullptr;

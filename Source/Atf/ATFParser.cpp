@@ -190,31 +190,41 @@ void ATFCellStore::AddBlock() {
   used_ = 0;
 }
 
-ATFParserItem ATFCellStore::Get(const char* text, std::size_t index) const {
-  const Block& block = *blocks_[index >> kBlockShift];
-  const std::size_t at = index & (kBlockSize - 1);
-  const std::uint64_t slot = block.slots[at];
+ATFCellType ATFCellStore::Get(std::size_t index, double* value) const {
+  const std::uint64_t slot = blocks_[index >> kBlockShift]->slots[index & (kBlockSize - 1)];
   if ((slot & kNotNumber) != kNotNumber) {
-    return {.text = text + block.offsets[at],
-            .length = 0,
-            .value = std::bit_cast<double>(slot),
-            .type = kATFNumeric};
+    *value = std::bit_cast<double>(slot);
+    return kATFNumeric;
   }
-  const auto type = static_cast<ATFCellType>((slot >> 30) & 3);
-  return {
-      .text = type == kATFBlank ? nullptr : text + block.offsets[at],
-      .length = static_cast<std::uint32_t>(slot) & kMaxTextBytes,
-      .value = 0.0,
-      .type = type,
-  };
+  *value = 0.0;
+  return static_cast<ATFCellType>(slot & 3);
 }
 
+// The store keeps where the fields of some cells begin: from the last of them before this cell,
+// the fields are taken again as the parse took them, up to this cell's.
 ATFParserItem ATFParser::GetCell(int column, int row) const {
-  ATFParserItem cell = cells_.Get(text_, CellIndex(column, row));
-  if (cell.type == kATFNumeric) {
-    // A numeric cell's text is all of the number that starts there.
-    cell.length =
-        static_cast<std::uint32_t>(ReadNumberSyntax<false>(cell.text, nullptr).end - cell.text);
+  const std::size_t index = CellIndex(column, row);
+  ATFParserItem cell;
+  cell.type = cells_.Get(index, &cell.value);
+  if (cell.type == kATFBlank) return cell;
+  const std::size_t first = index - index % ATFCellStore::kPlaceStride;
+  TextTokenizer fields;
+  fields.Init(text_ + cells_.Place(first));
+  const auto columns = static_cast<std::size_t>(columnCount_);
+  for (std::size_t at = first; at <= index; ++at) {
+    const bool last = at % columns == columns - 1;
+    const TokenKind kind = fields.NextToken();
+    if (kind == kTokenWord || kind == kTokenQuoted) {
+      if (at == index) {
+        cell.text = fields.TokenText(&cell.length);
+        break;
+      }
+      if (!last) fields.NextToken();  // its separator
+    }
+    if (last && kind != kTokenEndOfLine && kind != kTokenEnd) {
+      std::uint32_t rest = 0;
+      fields.SkipLine(&rest);
+    }
   }
   return cell;
 }
@@ -320,12 +330,9 @@ bool ATFParser::ParseTitles() {
   return true;
 }
 
-void ATFParser::AddBlankCell() { cells_.AddOther(0, 0, kATFBlank); }
-
-void ATFParser::AddCell(int column, TokenKind kind) {
+void ATFParser::AddCell(int column, TokenKind kind, std::uint32_t place) {
   std::uint32_t length = 0;
   const char* start = tokenizer_.TokenText(&length);
-  const auto offset = static_cast<std::uint32_t>(start - text_);
   double value = 0.0;
   ATFCellType type = kATFText;
   if (columnIsText_[column] == 0) {
@@ -334,12 +341,10 @@ void ATFParser::AddCell(int column, TokenKind kind) {
       type = kATFText;
     }
   }
-  // A word that is a number and nothing else (its trailing blanks are no part of it) is what the
-  // store reads again as the text of a numeric cell.
   if (type == kATFNumeric) {
-    cells_.AddNumber(offset, value);
+    cells_.AddNumber(place, value);
   } else {
-    cells_.AddOther(offset, length, type);
+    cells_.AddOther(place, type);
   }
 }
 
@@ -352,11 +357,11 @@ bool ATFParser::TakeNumberCell() {
   double value = 0.0;
   ATFCellType type = kATFNumeric;
   NumberValue(number, &value, &type);
-  const auto offset = static_cast<std::uint32_t>(start - text_);
+  const auto place = static_cast<std::uint32_t>(start - text_);
   if (type == kATFNumeric) {
-    cells_.AddNumber(offset, value);
+    cells_.AddNumber(place, value);
   } else {
-    cells_.AddOther(offset, static_cast<std::uint32_t>(number.end - start), type);
+    cells_.AddOther(place, type);
   }
   return true;
 }
@@ -369,17 +374,18 @@ bool ATFParser::ParseRows(const char* end) {
       if (columnIsText_[i] == 0 && TakeNumberCell()) {
         kind = kTokenWord;
       } else {
+        const std::uint32_t place = Place();
         kind = tokenizer_.NextToken();
         if (i == 0 && kind == kTokenEnd) {
           // A NUL inside the text is no end: the rows after it would be lost.
           return tokenizer_.OnlyNulsLeft(end);
         }
         if (kind == kTokenSeparator || (last && (kind == kTokenEndOfLine || kind == kTokenEnd))) {
-          AddBlankCell();
+          cells_.AddOther(place, kATFBlank);
           continue;
         }
         if (kind != kTokenWord && kind != kTokenQuoted) return false;
-        AddCell(i, kind);
+        AddCell(i, kind, place);
       }
       if (!last && !tokenizer_.TakeSeparator() && tokenizer_.NextToken() != kTokenSeparator) {
         return false;

@@ -39,43 +39,46 @@ bool ParseNumber(std::string_view word, double* value, ATFCellType* type);
 
 // The cells of a parse, kept compact and in blocks: a full-size recording holds millions of
 // them, and a 32-bit host has neither the room for one block that large nor for its copies
-// while it grows. A cell takes 12 bytes, since the new pages of the store are much of the time
-// an open takes.
+// while it grows. A cell takes 8 bytes, its type and value; only every kPlaceStride-th cell
+// keeps the place where its field begins, from which the fields up to any cell are found again.
+// The new pages of the store are much of the time that an open takes.
 class ATFCellStore {
  public:
-  // Texts are at most kMaxTextBytes long, so that a cell's length leaves room for its type.
+  // Texts are at most kMaxTextBytes long, so that a place fits its field.
   static constexpr std::uint32_t kMaxTextBytes = (1u << 30) - 1;
+  static constexpr std::size_t kPlaceStride = 16;
 
   void Clear();
-  // A numeric cell keeps its value, which is finite, and no length: its text is the number that
-  // starts at offset.
-  [[gnu::always_inline]] void AddNumber(std::uint32_t offset, double value) {
-    Put(offset, std::bit_cast<std::uint64_t>(value));
+  // A cell whose field begins at place in the text; a numeric cell's value is finite, any
+  // other cell's is 0.0.
+  [[gnu::always_inline]] void AddNumber(std::uint32_t place, double value) {
+    Put(place, std::bit_cast<std::uint64_t>(value));
   }
-  // A text, blank or error cell, whose value is 0.0.
-  [[gnu::always_inline]] void AddOther(std::uint32_t offset, std::uint32_t length,
-                                       ATFCellType type) {
-    Put(offset, kNotNumber | (static_cast<std::uint64_t>(type) << 30) | length);
+  [[gnu::always_inline]] void AddOther(std::uint32_t place, ATFCellType type) {
+    Put(place, kNotNumber | static_cast<std::uint64_t>(type));
   }
   std::size_t Size() const { return blocks_.size() * kBlockSize - (kBlockSize - used_); }
-  // The cell with its text pointer (null for a blank cell) and, unless it is numeric, its length.
-  ATFParserItem Get(const char* text, std::size_t index) const;
+  ATFCellType Get(std::size_t index, double* value) const;
+  // Where the field of the cell index - index % kPlaceStride begins.
+  std::uint32_t Place(std::size_t index) const {
+    return blocks_[index >> kBlockShift]->places[(index & (kBlockSize - 1)) / kPlaceStride];
+  }
 
  private:
   static constexpr std::size_t kBlockShift = 16;
   static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
   // A slot holds a numeric cell's value or, for any other cell, a pattern that no finite double
-  // has: every exponent bit set, the type and the length below them.
+  // has: every exponent bit set, and the type.
   static constexpr std::uint64_t kNotNumber = 0x7FF0000000000000;
   struct Block {
     std::uint64_t slots[kBlockSize];
-    std::uint32_t offsets[kBlockSize];
+    std::uint32_t places[kBlockSize / kPlaceStride];
   };
 
-  [[gnu::always_inline]] void Put(std::uint32_t offset, std::uint64_t slot) {
+  [[gnu::always_inline]] void Put(std::uint32_t place, std::uint64_t slot) {
     if (used_ == kBlockSize) AddBlock();
+    if (used_ % kPlaceStride == 0) last_->places[used_ / kPlaceStride] = place;
     last_->slots[used_] = slot;
-    last_->offsets[used_] = offset;
     ++used_;
   }
   void AddBlock();
@@ -101,11 +104,9 @@ class ATFParser {
   int GetCommentCount() const { return static_cast<int>(comments_.size()); }
   int GetLineNumber() const { return tokenizer_.LineNumber(); }
   ATFParserItem GetCell(int column, int row) const;
-  // The cell's type and value, without finding the length of its text.
+  // The cell's type and value, without finding its text.
   ATFCellType GetCellValue(int column, int row, double* value) const {
-    const ATFParserItem cell = cells_.Get(text_, CellIndex(column, row));
-    *value = cell.value;
-    return cell.type;
+    return cells_.Get(CellIndex(column, row), value);
   }
   int GetRowCount() const {
     return columnCount_ > 0 ? static_cast<int>(cells_.Size() / columnCount_) : 0;
@@ -123,11 +124,11 @@ class ATFParser {
   bool ParseTitles();
   bool ParseRows(const char* end);
   ATFParserItem TokenItem() const;
-  void AddCell(int column, TokenKind kind);
+  std::uint32_t Place() const { return static_cast<std::uint32_t>(tokenizer_.Position() - text_); }
+  void AddCell(int column, TokenKind kind, std::uint32_t place);
   // The commonest cell, a number that ends where its field ends, read in one pass over its
   // bytes. False, with nothing taken, for any other field, which NextToken and AddCell read.
   bool TakeNumberCell();
-  void AddBlankCell();
 
   TextTokenizer tokenizer_;
   ATFCellStore cells_;

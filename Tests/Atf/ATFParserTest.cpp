@@ -1,8 +1,10 @@
 #include <doctest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Atf/ATFParser.h"
 #include "Atf/TextTokenizer.h"
@@ -71,41 +73,44 @@ TEST_CASE("the tokenizer cuts fields and line ends and counts lines") {
   }
 }
 
+struct WordCase {
+  const char* word;
+  bool number;
+  ATFCellType type;
+  double value;
+};
+const WordCase kWordCases[] = {
+    {"1.5e3", true, kATFNumeric, 1500.0},
+    {".5", true, kATFNumeric, 0.5},
+    {"1.", true, kATFNumeric, 1.0},
+    {".", true, kATFNumeric, 0.0},
+    {"-2.25", true, kATFNumeric, -2.25},
+    {"+7", true, kATFNumeric, 7.0},
+    {"1E-2", true, kATFNumeric, 0.01},
+    {"25e+1", true, kATFNumeric, 250.0},
+    {"0e999999999999999999999", true, kATFNumeric, 0.0},
+    {"1e-99999999999999999999999", true, kATFNumeric, 0.0},
+    {"1e99999999999999999999999", true, kATFError, 0.0},  // beyond a double
+    {"", true, kATFBlank, 0.0},
+    {"Error", true, kATFError, 0.0},
+    {"N/A", true, kATFError, 0.0},
+    {"Not found", true, kATFError, 0.0},
+    {"error", false, kATFText, 0.0},
+    {"Not", false, kATFText, 0.0},
+    {"E1", false, kATFText, 0.0},
+    {"e5", false, kATFText, 0.0},
+    {".e5", false, kATFText, 0.0},
+    {"-", false, kATFText, 0.0},
+    {"1e", false, kATFText, 0.0},
+    {"1e+", false, kATFText, 0.0},
+    {"1.2.3", false, kATFText, 0.0},
+    {"12abc", false, kATFText, 0.0},
+    {"1-", false, kATFText, 0.0},
+    {"5 5", false, kATFText, 0.0},
+};
+
 TEST_CASE("words are read as numbers, error cells or text") {
-  struct Case {
-    const char* word;
-    bool number;
-    ATFCellType type;
-    double value;
-  };
-  const Case cases[] = {
-      {"1.5e3", true, kATFNumeric, 1500.0},
-      {".5", true, kATFNumeric, 0.5},
-      {"1.", true, kATFNumeric, 1.0},
-      {".", true, kATFNumeric, 0.0},
-      {"-2.25", true, kATFNumeric, -2.25},
-      {"+7", true, kATFNumeric, 7.0},
-      {"1E-2", true, kATFNumeric, 0.01},
-      {"25e+1", true, kATFNumeric, 250.0},
-      {"0e999999999999999999999", true, kATFNumeric, 0.0},
-      {"1e-99999999999999999999999", true, kATFNumeric, 0.0},
-      {"1e99999999999999999999999", true, kATFError, 0.0},  // beyond a double
-      {"", true, kATFBlank, 0.0},
-      {"Error", true, kATFError, 0.0},
-      {"N/A", true, kATFError, 0.0},
-      {"Not found", true, kATFError, 0.0},
-      {"error", false, kATFText, 0.0},
-      {"Not", false, kATFText, 0.0},
-      {"E1", false, kATFText, 0.0},
-      {"e5", false, kATFText, 0.0},
-      {".e5", false, kATFText, 0.0},
-      {"-", false, kATFText, 0.0},
-      {"1e", false, kATFText, 0.0},
-      {"1e+", false, kATFText, 0.0},
-      {"1.2.3", false, kATFText, 0.0},
-      {"12abc", false, kATFText, 0.0},
-  };
-  for (const Case& c : cases) {
+  for (const WordCase& c : kWordCases) {
     CAPTURE(std::string_view(c.word));
     double value = -1.0;
     ATFCellType type = kATFText;
@@ -113,6 +118,42 @@ TEST_CASE("words are read as numbers, error cells or text") {
     if (!c.number) continue;
     CHECK(type == c.type);
     CHECK(value == c.value);
+  }
+}
+
+// A number that ends where its field ends is read on a road of its own; every other field is
+// cut first and then read. Both must give what the word gives.
+TEST_CASE("a data field is the cell its word makes, wherever the field stands") {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+    int column;
+  } places[] = {
+      {"before a TAB", "", "\t0\r\n", 0},
+      {"before a comma", "", ",0\r\n", 0},
+      {"at the end of a line", "0\t", "\r\n", 1},
+      {"at the end of the text", "0\t", "", 1},
+      {"with blanks around it", "0\t  ", " \x01\r\n", 1},
+  };
+  for (const auto& place : places) {
+    for (const WordCase& c : kWordCases) {
+      CAPTURE(place.name);
+      CAPTURE(std::string_view(c.word));
+      const std::string text =
+          std::string("ATF\t1.0\r\n0\t2\r\na\tb\r\n") + place.before + c.word + place.after;
+      ATFParser parser;
+      REQUIRE(ParseText(parser, text));
+      REQUIRE(parser.GetRowCount() == 1);
+      const ATFParserItem cell = parser.GetCell(place.column, 0);
+      CHECK(cell.type == c.type);
+      CHECK(cell.value == c.value);
+      CHECK(parser.GetColumnType(place.column) == (c.number ? 0 : 1));
+      CHECK(cell.Text() == c.word);
+      double value = -1.0;
+      CHECK(parser.GetCellValue(place.column, 0, &value) == c.type);
+      CHECK(value == c.value);
+    }
   }
 }
 
@@ -202,6 +243,50 @@ TEST_CASE("a column turns to text at its first quoted or non-numeric cell") {
   CHECK(parser.GetCell(0, 3).type == kATFText);
   CHECK(parser.GetCell(0, 4).type == kATFText);  // later numbers too
   CHECK(CellText(parser, 0, 4) == "5");
+}
+
+// Only some cells keep where their field begins; the others are found by taking the fields
+// again from there, which must cut them as the parse did.
+TEST_CASE("every cell gives its text as written, whatever fields come before it") {
+  const struct {
+    const char* field;
+    const char* text;
+  } fields[] = {
+      {"12.5", "12.5"}, {"", ""},       {"\"q,\"junk", "q,"}, {"7  ", "7"},
+      {"abc", "abc"},   {"  -3", "-3"}, {"N/A", "N/A"},       {"\"\"", ""},
+  };
+  constexpr int kFields = static_cast<int>(std::size(fields));
+  for (const char* lineEnd : {"\r\n", "\r"}) {
+    for (const int columns : {1, 3, 17}) {
+      CAPTURE(std::string_view(lineEnd));
+      CAPTURE(columns);
+      constexpr int kRows = 40;
+      const auto field = [&](int column, int row) { return (row * 5 + column) % kFields; };
+      AtfTextBuilder builder;
+      builder.LineEnd(lineEnd).Titles(std::vector<std::string>(columns, "t"));
+      for (int row = 0; row < kRows; ++row) {
+        std::vector<std::string> line;
+        for (int column = 0; column < columns; ++column) {
+          line.push_back(fields[field(column, row)].field);
+        }
+        // Fields after the last column are passed over. They also keep a row of one blank field
+        // from being a blank line, which is no line where lines end with a CR alone.
+        if (row % 3 == 0 || line.back().empty()) line.push_back("extra\tfields");
+        builder.Row(line);
+      }
+      ATFParser parser;
+      const std::string text = builder.Text();
+      REQUIRE(ParseText(parser, text));
+      REQUIRE(parser.GetRowCount() == kRows);
+      for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+          CAPTURE(row);
+          CAPTURE(column);
+          CHECK(CellText(parser, column, row) == fields[field(column, row)].text);
+        }
+      }
+    }
+  }
 }
 
 TEST_CASE("every common line end parses, without phantom rows") {

@@ -83,7 +83,8 @@ struct NumberSyntax {
 };
 
 // Reads the syntax of a number from text. Bounded, it stops at limit; unbounded, only at the
-// first byte that cannot continue a number, such as the NUL that ends the text.
+// first byte that cannot continue a number, such as the NUL that ends the text. Inlined, so that
+// the parse's loop keeps what it finds in registers.
 template <bool kBounded>
 [[gnu::always_inline]] inline NumberSyntax ReadNumberSyntax(const char* text, const char* limit) {
   const char* p = text;

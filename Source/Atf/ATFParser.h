@@ -44,7 +44,8 @@ bool ParseNumber(std::string_view word, double* value, ATFCellType* type);
 // The new pages of the store are much of the time that an open takes.
 class ATFCellStore {
  public:
-  // Texts are at most kMaxTextBytes long, so that a place fits its field.
+  // A text is at most kMaxTextBytes long: a place in it fits 32 bits, and a 32-bit host holds
+  // no more than that with its cells.
   static constexpr std::uint32_t kMaxTextBytes = (1u << 30) - 1;
   static constexpr std::size_t kPlaceStride = 16;
 
@@ -75,6 +76,7 @@ class ATFCellStore {
     std::uint32_t places[kBlockSize / kPlaceStride];
   };
 
+  // Inlined into the parse's loop, where a call for each cell is a noticeable part of the time.
   [[gnu::always_inline]] void Put(std::uint32_t place, std::uint64_t slot) {
     if (used_ == kBlockSize) AddBlock();
     if (used_ % kPlaceStride == 0) last_->places[used_ / kPlaceStride] = place;

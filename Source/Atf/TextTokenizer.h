@@ -41,8 +41,8 @@ class TextTokenizer {
   // True when only NULs are left from the current position up to end.
   bool OnlyNulsLeft(const char* end) const;
 
-  // For a caller that reads the bytes of a word itself, in the same pass that finds its end:
-  // where the next token begins when no blank comes first.
+  // Where the tokenizer stands: where the next token begins, unless blanks come first. A caller
+  // that reads the bytes of a word itself, in the same pass that finds its end, starts here.
   const char* Position() const { return position_; }
   // Takes the bytes from the position up to end as the word NextToken would take, the caller
   // having seen that none of them is a blank or ends a word. False, taking nothing, when the
@@ -64,10 +64,9 @@ class TextTokenizer {
     return true;
   }
 
+ private:
   // A TAB, a comma, a line end or the NUL.
   static bool EndsWord(char c) { return kTokenWordEnds.ends[static_cast<unsigned char>(c)]; }
-
- private:
   void StartToken() {
     if (lineEnded_) {
       ++lineNumber_;

@@ -266,6 +266,7 @@ TEST_CASE("every cell gives its text as written, whatever fields come before it"
       builder.LineEnd(lineEnd).Titles(std::vector<std::string>(columns, "t"));
       for (int row = 0; row < kRows; ++row) {
         std::vector<std::string> line;
+        line.reserve(static_cast<std::size_t>(columns) + 1);
         for (int column = 0; column < columns; ++column) {
           line.push_back(fields[field(column, row)].field);
         }

@@ -12,11 +12,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "Common/ByteView.h"
+
+// The bytes of one tree file, read whole. The room is not cleared first: the read that follows
+// fills all of it, and clearing a tree of tens of megabytes would be a pass of its own.
+class TreeImage {
+ public:
+  // Room for size bytes, in place of any before; throws std::bad_alloc when it cannot be had.
+  void Allocate(std::size_t size) {
+    bytes_.reset();
+    bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    size_ = size;
+  }
+  std::uint8_t* Data() { return bytes_.get(); }
+  const std::uint8_t* Data() const { return bytes_.get(); }
+  std::size_t Size() const { return size_; }
+  const std::uint8_t* End() const { return bytes_.get() + size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 // The byte order that the magic at the start of the image names, or none when it is no tree.
 std::optional<ByteOrder> TreeMagicOrder(ByteView image);

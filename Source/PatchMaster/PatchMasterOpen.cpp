@@ -82,12 +82,12 @@ int PatchMasterReader::ReadPgfHeader(const std::uint8_t* start, const std::uint8
   return kPatchMasterOk;
 }
 
-int PatchMasterReader::LoadTree(bool pul, const std::vector<std::uint8_t>& image) {
-  const std::uint8_t* start = image.data();
-  const std::uint8_t* end = start + image.size();
+int PatchMasterReader::LoadTree(bool pul, const TreeImage& image) {
+  const std::uint8_t* start = image.Data();
+  const std::uint8_t* end = image.End();
   const int status = pul ? ReadPulHeader(start, end) : ReadPgfHeader(start, end);
   if (status != kPatchMasterOk) return status;
-  const ByteView view(start, image.size(), GetValueReader()->Order());
+  const ByteView view(start, image.Size(), GetValueReader()->Order());
   if (pul) {
     TreeWalker walker(view, kPulHeaderSize, {pulLevels_.begin(), pulLevels_.end()});
     return ParsePulTree(walker);
@@ -97,7 +97,7 @@ int PatchMasterReader::LoadTree(bool pul, const std::vector<std::uint8_t>& image
 }
 
 // Reads one tree into memory: a bundle item (0 ".pul", 1 ".pgf") or the whole separate file.
-int PatchMasterReader::TreeImage(int item, std::vector<std::uint8_t>* image) {
+int PatchMasterReader::ReadTreeImage(int item, TreeImage* image) {
   FileHandle file = datFile_;
   std::int64_t start = 0;
   std::int64_t length = 0;
@@ -110,10 +110,10 @@ int PatchMasterReader::TreeImage(int item, std::vector<std::uint8_t>* image) {
     if (const SystemError error = FileGetSize(file, &length)) return SystemFailure(error);
     if (length > kMaxTreeSize) return kPatchMasterNoMemory;
   }
-  image->resize(static_cast<std::size_t>(length));
+  image->Allocate(static_cast<std::size_t>(length));
   if (length == 0) return kPatchMasterOk;
   const SystemError error =
-      FileReadAt(file, start, image->data(), static_cast<std::uint32_t>(length));
+      FileReadAt(file, start, image->Data(), static_cast<std::uint32_t>(length));
   if (error == kErrorHandleEof) return kPatchMasterCorrupt;
   if (error != 0) return SystemFailure(error);
   return kPatchMasterOk;
@@ -155,12 +155,12 @@ int PatchMasterReader::Open(const wchar_t* path) {
         return error == kErrorFileNotFound ? kPatchMasterNoPgfFile : SystemFailure(error);
       }
     }
-    std::vector<std::uint8_t> image;
-    int status = TreeImage(0, &image);
+    TreeImage image;
+    int status = ReadTreeImage(0, &image);
     if (status == kPatchMasterOk) status = LoadTree(true, image);
     if (status == kPatchMasterOk && groups_.empty()) status = kPatchMasterNoData;
     if (status != kPatchMasterOk) return Fail(status);
-    status = TreeImage(1, &image);
+    status = ReadTreeImage(1, &image);
     if (status == kPatchMasterOk) status = LoadTree(false, image);
     if (status != kPatchMasterOk) return Fail(status);
     BuildChannelTables();

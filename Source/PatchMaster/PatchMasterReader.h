@@ -180,8 +180,8 @@ class PatchMasterReader : public PatchMasterTrees {
   const PatchMasterTraceRecord* LeakTrace(int channel) const;
   int ReadTrace(const PatchMasterTraceRecord& trace, int first, int count, double* out);
   int ReadRun(const PatchMasterTraceRecord& trace, std::int64_t offset, int count, double* out);
-  int TreeImage(int item, std::vector<std::uint8_t>* image);
-  int LoadTree(bool pul, const std::vector<std::uint8_t>& image);
+  int ReadTreeImage(int item, TreeImage* image);
+  int LoadTree(bool pul, const TreeImage& image);
   int Fail(int status) {
     Close();
     return status;

@@ -263,7 +263,7 @@ int PulseParseSolutionsRoot(PulseHandle* handle, TreeWalker& walker) {
   });
 }
 
-int ReadImage(PulseHandle* handle, FileHandle file, std::vector<std::uint8_t>* image) {
+int ReadImage(PulseHandle* handle, FileHandle file, TreeImage* image) {
   std::int64_t size = 0;
   if (const SystemError error = FileGetSize(file, &size)) {
     handle->lastError = error;
@@ -272,12 +272,12 @@ int ReadImage(PulseHandle* handle, FileHandle file, std::vector<std::uint8_t>* i
   // Only the low 32 bits of a tree file's size count.
   const std::uint32_t length = static_cast<std::uint32_t>(size);
   try {
-    image->assign(length, 0);
+    image->Allocate(length);
   } catch (const std::bad_alloc&) {
     return kPulseNoMemory;
   }
   if (length == 0) return kPulseOk;
-  const SystemError error = FileReadAt(file, 0, image->data(), length);
+  const SystemError error = FileReadAt(file, 0, image->Data(), length);
   if (error == kErrorHandleEof) return kPulseCorrupt;
   if (error != 0) {
     handle->lastError = error;
@@ -325,27 +325,25 @@ int LoadSolutions(PulseHandle* handle, const wchar_t* path) {
     handle->lastError = error;
     return kPulseSystemError;
   }
-  std::vector<std::uint8_t> image;
+  TreeImage image;
   int status = ReadImage(handle, file, &image);
   FileClose(file);
-  if (status == kPulseOk)
-    status = PulseReadSolutionsHeader(handle, image.data(), image.data() + image.size());
+  if (status == kPulseOk) status = PulseReadSolutionsHeader(handle, image.Data(), image.End());
   if (status != kPulseOk) return status;
   // What the walk reads before a fault stays; the fault itself is not reported.
-  TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 20,
+  TreeWalker walker(ByteView(image.Data(), image.Size(), handle->order), 20,
                     Levels(handle->solLevels));
   PulseParseSolutionsRoot(handle, walker);
   return kPulseOk;
 }
 
 int LoadTrees(PulseHandle* handle, const wchar_t* path) {
-  std::vector<std::uint8_t> image;
+  TreeImage image;
   int status = ReadImage(handle, handle->pulFile, &image);
-  if (status == kPulseOk)
-    status = PulseReadTreeHeader(handle, image.data(), image.data() + image.size());
+  if (status == kPulseOk) status = PulseReadTreeHeader(handle, image.Data(), image.End());
   if (status != kPulseOk) return status;
   {
-    TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 24,
+    TreeWalker walker(ByteView(image.Data(), image.Size(), handle->order), 24,
                       Levels(handle->pulLevels));
     if ((status = PulseParseTreeRoot(handle, walker))) return status;
   }
@@ -359,10 +357,9 @@ int LoadTrees(PulseHandle* handle, const wchar_t* path) {
   PulseLoadSolutionsFile(handle, path);
   if ((status = OpenFile(handle, &handle->pgfFile, path, L".pgf", kPulseNoPgfFile))) return status;
   status = ReadImage(handle, handle->pgfFile, &image);
-  if (status == kPulseOk)
-    status = PulseReadStimulusHeader(handle, image.data(), image.data() + image.size());
+  if (status == kPulseOk) status = PulseReadStimulusHeader(handle, image.Data(), image.End());
   if (status != kPulseOk) return status;
-  TreeWalker walker(ByteView(image.data(), image.size(), handle->order), 20,
+  TreeWalker walker(ByteView(image.Data(), image.Size(), handle->order), 20,
                     Levels(handle->pgfLevels));
   return PulseParseStimulusRoot(handle, walker);
 }

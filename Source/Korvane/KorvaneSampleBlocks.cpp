@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint8_t kEscapeCode = 0x80;
@@ -35,7 +39,40 @@ std::uint32_t SumDifferences(const std::uint8_t* bytes, std::size_t n, std::uint
 // Stores the scaled running values of n one-byte codes; returns the running value after them.
 std::uint32_t StoreDifferences(const std::uint8_t* bytes, std::size_t n, std::uint32_t running,
                                KorvaneLinear linear, double* values) {
-  for (std::size_t k = 0; k < n; ++k) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Sixteen codes at a time, four running values to a register: within a four, each value is
+  // the sum of the differences up to it, taken by two shifted additions, and the last of them
+  // carries into the next four. The additions wrap as the running value does, and each value is
+  // scaled by the same multiplication and addition as below.
+  const __m128d gain = _mm_set1_pd(linear.gain);
+  const __m128d offset = _mm_set1_pd(linear.offset);
+  __m128i carry = _mm_set1_epi32(static_cast<std::int32_t>(running));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    const __m128i signs = _mm_cmpgt_epi8(_mm_setzero_si128(), codes);
+    const __m128i low = _mm_unpacklo_epi8(codes, signs);
+    const __m128i high = _mm_unpackhi_epi8(codes, signs);
+    const __m128i fours[4] = {_mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16),
+                              _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16),
+                              _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16),
+                              _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16)};
+    double* out = values + k;
+    for (const __m128i& four : fours) {
+      __m128i sums = _mm_add_epi32(four, _mm_slli_si128(four, 4));
+      sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));
+      sums = _mm_add_epi32(sums, carry);
+      carry = _mm_shuffle_epi32(sums, 0xFF);
+      const __m128d first = _mm_cvtepi32_pd(sums);
+      const __m128d second = _mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0xEE));
+      _mm_storeu_pd(out, _mm_add_pd(_mm_mul_pd(first, gain), offset));
+      _mm_storeu_pd(out + 2, _mm_add_pd(_mm_mul_pd(second, gain), offset));
+      out += 4;
+    }
+  }
+  running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+#endif
+  for (; k < n; ++k) {
     running += Difference(bytes[k]);
     values[k] =
         static_cast<double>(static_cast<std::int32_t>(running)) * linear.gain + linear.offset;

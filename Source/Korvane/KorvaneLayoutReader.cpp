@@ -131,7 +131,10 @@ void KorvaneLayoutReader::Close() {
   checkedSegments_ = {};
   cursor_ = {};
   buffered_ = {};
-  blockBuffer_ = {};
+  window_ = {};
+  windowStart_ = 0;
+  windowSize_ = 0;
+  followingPosition_ = -1;
   channels_ = {};
   sweep_.reset();
   segment_.reset();
@@ -434,17 +437,15 @@ KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int6
   }
   // A block read in pieces is read from the file once, and each piece is decoded on from
   // where the one before it stopped.
-  KorvaneCodePlace place;
-  if (buffered_.entry == entryPlace && buffered_.place.samples <= first) {
-    place = buffered_.place;
-  } else if (buffered_.entry != entryPlace) {
+  const std::uint8_t* bytes = nullptr;
+  if (const KorvaneStatus status = WindowBytes(entry.position, entry.byteSize, &bytes);
+      status != kKorvaneOk) {
     buffered_ = {};
-    if (const KorvaneStatus status = ReadIntoBuffer(entry.position, entry.byteSize, &blockBuffer_);
-        status != kKorvaneOk) {
-      return status;
-    }
+    return status;
   }
-  const ByteView codes = ByteView(blockBuffer_.data(), static_cast<std::size_t>(entry.byteSize))
+  KorvaneCodePlace place;
+  if (buffered_.entry == entryPlace && buffered_.place.samples <= first) place = buffered_.place;
+  const ByteView codes = ByteView(bytes, static_cast<std::size_t>(entry.byteSize))
                              .Sub(layout_.blockHead, static_cast<std::uint64_t>(entry.byteSize));
   const KorvaneLinear linear = KorvaneLinearOf(ScalingOf(channel));
   if (!KorvaneDecodeCodes(codes, layout_.escape, &place, first - place.samples, count, linear,
@@ -453,6 +454,31 @@ KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int6
     return Corrupt();
   }
   buffered_ = {.entry = entryPlace, .place = place};
+  return kKorvaneOk;
+}
+
+KorvaneStatus KorvaneLayoutReader::WindowBytes(std::int64_t position, std::int64_t size,
+                                               const std::uint8_t** bytes) {
+  if (const KorvaneStatus status = CheckFileRange(position, size); status != kKorvaneOk) {
+    return status;
+  }
+  // Blocks read one after another read ahead; a block elsewhere, as those of one channel among
+  // others' are, is read alone, so that the bytes between are not read once for each channel.
+  const bool follows = position == followingPosition_;
+  followingPosition_ = position + size;
+  if (position < windowStart_ || size > windowSize_ - (position - windowStart_)) {
+    // Within the file, and no more than the larger of the read-ahead and the block.
+    const std::int64_t ahead =
+        follows ? std::max(size, std::min(kReadAhead, fileSize_ - position)) : size;
+    windowSize_ = 0;
+    if (const KorvaneStatus status = ReadIntoBuffer(position, ahead, &window_);
+        status != kKorvaneOk) {
+      return status;
+    }
+    windowStart_ = position;
+    windowSize_ = ahead;
+  }
+  *bytes = window_.data() + (position - windowStart_);
   return kKorvaneOk;
 }
 

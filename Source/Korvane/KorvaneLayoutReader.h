@@ -226,6 +226,8 @@ class KorvaneLayoutReader : public KorvaneReader {
                              std::uint64_t* place = nullptr);
   KorvaneStatus DecodeBlock(int channel, int block, std::int64_t first, std::int64_t count,
                             double* values);
+  // The size bytes of the file from position, in the window.
+  KorvaneStatus WindowBytes(std::int64_t position, std::int64_t size, const std::uint8_t** bytes);
 
   bool opened_ = false;
   std::int64_t fileSize_ = 0;
@@ -241,9 +243,17 @@ class KorvaneLayoutReader : public KorvaneReader {
   // Marks the places of the segment records whose block tables were all found inside the
   // directory, one mark a byte of it once a segment was selected.
   std::vector<bool> checkedSegments_;
-  std::vector<std::uint8_t> blockBuffer_;
-  // The block whose bytes the buffer holds, by its entry's place in the directory (no entry is
-  // at 0), and how far its codes were decoded.
+  // Sample blocks are read through a window that reads ahead of the block asked for when the
+  // block follows the one asked for before it in the file: one read of the file then serves
+  // several blocks, and a read costs far more than its bytes. It holds windowSize_ bytes from
+  // windowStart_ on; followingPosition_ is where the block asked for last ends.
+  static constexpr std::int64_t kReadAhead = std::int64_t{256} << 10;
+  std::vector<std::uint8_t> window_;
+  std::int64_t windowStart_ = 0;
+  std::int64_t windowSize_ = 0;
+  std::int64_t followingPosition_ = -1;
+  // The block that was decoded last, by its entry's place in the directory (no entry is at 0),
+  // and how far its codes were decoded.
   struct BufferedBlock {
     std::uint64_t entry = 0;
     KorvaneCodePlace place;

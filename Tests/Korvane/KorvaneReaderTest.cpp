@@ -429,6 +429,65 @@ TEST_CASE("a trace read piece by piece is the trace read whole") {
   }
 }
 
+TEST_CASE("long traces read alike in any order of reads") {
+  // Blocks enough that a trace spans several of the reader's reads ahead: those of one channel
+  // follow one another in the file, those of two take turns. Read whole, in turns between the
+  // channels, and backwards.
+  for (const std::size_t channels : {std::size_t{1}, std::size_t{2}}) {
+    CAPTURE(channels);
+    KorvaneRecording recording = KorvaneExampleRecording();
+    recording.blockSize = 1000;
+    recording.channels.resize(channels);
+    recording.series.resize(1);
+    constexpr std::int32_t kLength = 400000;
+    KorvaneBuildSegment segment;
+    segment.raw.assign(channels, std::vector<std::int32_t>(kLength));
+    for (std::int32_t i = 0; i < kLength; ++i) {
+      segment.raw[0][std::size_t(i)] = (i * 37) % 200 - 100 + (i % 5000 == 0 ? 20000 : 0);
+      if (channels == 2) segment.raw[1][std::size_t(i)] = -(i % 150);
+    }
+    recording.series[0].sweeps = {{.name = "long", .segments = {segment}}};
+    const auto expected = [&](std::size_t channel, std::int32_t i) {
+      return doctest::Approx(
+                 KorvanePhysical(recording.channels[channel], segment.raw[channel][std::size_t(i)]))
+          .epsilon(1e-12);
+    };
+    constexpr std::int32_t kPiece = 65536;
+    for (const int layout : kLayouts) {
+      CAPTURE(layout);
+      OpenedKorvane file(recording, layout);
+      REQUIRE(file.OpenStatus() == kKorvaneOk);
+      KorvaneHandle* h = *file;
+      REQUIRE(KorvaneSelectSweepSegment(h, 0, 0, 0) == kKorvaneOk);
+      std::vector<double> values(kPiece);
+      for (const char* order : {"each channel whole", "in turns", "backwards"}) {
+        CAPTURE(order);
+        std::vector<std::pair<std::size_t, std::int32_t>> reads;  // channel, first sample
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+          for (std::int32_t first = 0; first < kLength; first += kPiece) {
+            reads.emplace_back(channel, first);
+          }
+        }
+        if (order[0] == 'i') {
+          std::stable_sort(reads.begin(), reads.end(),
+                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        }
+        if (order[0] == 'b') std::reverse(reads.begin(), reads.end());
+        for (const auto& [channel, first] : reads) {
+          const std::int32_t n = std::min(kPiece, kLength - first);
+          REQUIRE(KorvaneReadData(h, int(channel), first, n, values.data()) == kKorvaneOk);
+          for (std::int32_t i = 0; i < n; ++i) {
+            if (values[std::size_t(i)] != expected(channel, first + i)) {
+              FAIL_CHECK("channel " << channel << ", sample " << first + i);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The large benchmark recordings are written in pieces, with samples made as they are needed:
 // that file must be the one built in memory.
 TEST_CASE("a recording written in pieces is the file built in memory, in every layout") {

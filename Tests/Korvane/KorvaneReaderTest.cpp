@@ -135,7 +135,7 @@ static std::vector<std::int32_t> RunningValues(const std::vector<std::uint8_t>& 
 
 TEST_CASE("block codes decode as one code at a time, wherever runs and escapes meet the ends") {
   // One-byte codes come in long runs and escapes alone; each case puts a run's end or an
-  // escape against the end of the bytes or of a 64-byte stretch.
+  // escape against the end of the bytes, of a group of sixteen codes or of a 64-byte stretch.
   const auto ones = [](int n) {
     std::vector<std::uint8_t> run;
     for (int i = 0; i < n; ++i) {
@@ -160,6 +160,8 @@ TEST_CASE("block codes decode as one code at a time, wherever runs and escapes m
       {"an escape as the last byte", join({ones(128), {0x80}})},
       {"an escape cut after its first number byte", join({ones(130), {0x80, 0x01}})},
       {"an escape right after a stretch", join({ones(64), escape, ones(70), escape, ones(1)})},
+      {"escapes at each place in a group of sixteen",
+       join({ones(16), escape, ones(15), escape, ones(17), escape, ones(31), escape, ones(33)})},
       {"escape numbers that look like escapes",
        join({ones(5), {0x80, 0x80, 0x80}, ones(66), {0x80, 0x80, 0x80}})},
       {"nothing but escapes", join({escape, escape, escape, {0x80, 0x00, 0x80}, escape, escape})},

@@ -18,28 +18,9 @@
 #include <vector>
 
 #include "Common/ByteView.h"
+#include "Common/SystemTypes.h"
 
-// The bytes of one tree file, read whole. The room is not cleared first: the read that follows
-// fills all of it, and clearing a tree of tens of megabytes would be a pass of its own.
-class TreeImage {
- public:
-  // Room for size bytes, in place of any before; throws std::bad_alloc when it cannot be had.
-  void Allocate(std::size_t size) {
-    bytes_.reset();
-    bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    size_ = size;
-  }
-  std::uint8_t* Data() { return bytes_.get(); }
-  const std::uint8_t* Data() const { return bytes_.get(); }
-  std::size_t Size() const { return size_; }
-  const std::uint8_t* End() const { return bytes_.get() + size_; }
-
- private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t size_ = 0;
-};
-
-// The byte order that the magic at the start of the image names, or none when it is no tree.
+// The byte order that the magic at the start of a tree names, or none when it is no tree.
 std::optional<ByteOrder> TreeMagicOrder(ByteView image);
 
 enum class TreeHeaderResult {
@@ -58,35 +39,83 @@ inline std::size_t TreeHeaderSize(int levels) { return 8 + 4 * static_cast<std::
 
 enum class TreeStep {
   kOk,
-  kCorrupt,   // the record, or its child count, runs past the image; more children than the
-              // bytes that are left could hold; or records far larger than the bytes they take
-  kNoMemory,  // a child count below 0, more children than an array can hold, or an allocation
-              // that failed
+  kCorrupt,     // the record, or its child count, runs past the tree; more children than the
+                // bytes that are left could hold; or records far larger than the bytes they take
+  kNoMemory,    // a child count below 0, more children than an array can hold, or an allocation
+                // that failed
+  kReadFailed,  // the file could not be read; the source's ReadError says why (kErrorHandleEof
+                // when the file held fewer bytes than the tree's length)
 };
 
-// What the records of one tree may take in memory, for every byte of its image, besides a small
+// How many bytes of a tree file a walk holds at a time. A tree of tens of megabytes then needs
+// no block of its size, which a 32-bit process may not have in one piece, and the same small
+// room serves every window of the walk.
+inline constexpr std::size_t kTreeWindowSize = 256 * 1024;
+
+// The bytes a walk reads: a tree already in memory, or a stretch of an open file that is read
+// one window at a time. The view of one call stays valid until the next call.
+class TreeSource {
+ public:
+  // A tree in memory; the view's byte order is the order of its child counts.
+  explicit TreeSource(ByteView bytes) : bytes_(bytes), length_(bytes.Size()) {}
+  // The length bytes of the file from start on, read window bytes at a time; the file stays
+  // the caller's and must stay open while the source is used.
+  TreeSource(FileHandle file, std::int64_t start, std::uint64_t length, ByteOrder order,
+             std::size_t window = kTreeWindowSize)
+      : bytes_(nullptr, 0, order), file_(file), start_(start), length_(length), window_(window) {}
+
+  std::uint64_t Length() const { return length_; }
+  void SetOrder(ByteOrder order) { bytes_ = bytes_.WithOrder(order); }
+  // The error of the read that failed, once a call has returned kReadFailed.
+  SystemError ReadError() const { return error_; }
+
+  // The count bytes at offset, which must lie inside the tree. A window that does not hold them
+  // all is refilled from offset on, and grown for a stretch longer than a window.
+  TreeStep View(std::uint64_t offset, std::uint64_t count, ByteView* view);
+  // The first bytes of the tree, at most count of them: what a header check looks at.
+  TreeStep Head(std::uint64_t count, ByteView* view) {
+    return View(0, count < length_ ? count : length_, view);
+  }
+
+ private:
+  ByteView bytes_;  // the whole tree in memory, or the window's bytes of a file
+  FileHandle file_ = nullptr;
+  std::int64_t start_ = 0;
+  std::uint64_t length_ = 0;
+  std::size_t window_ = 0;
+  std::uint64_t windowStart_ = 0;  // where in the tree the window's bytes begin
+  std::unique_ptr<std::uint8_t[]> room_;
+  std::size_t roomSize_ = 0;
+  SystemError error_ = 0;
+};
+
+// What the records of one tree may take in memory, for every byte of the tree, besides a small
 // allowance. A real tree's records take fewer bytes in memory than in the file; only level sizes
 // far smaller than the records they stand for, which is damage, come near this.
 inline constexpr std::uint64_t kTreeMemoryPerByte = 8;
 inline constexpr std::uint64_t kTreeMemoryAllowance = 64 * 1024;
 
-// Walks the records of one tree image in file order; the child counts are read in the image
-// view's byte order.
+// Walks the records of one tree in file order; the child counts are read in the source's byte
+// order.
 class TreeWalker {
  public:
-  TreeWalker(ByteView image, std::size_t position, std::vector<std::int32_t> levelSizes)
-      : image_(image),
+  TreeWalker(TreeSource source, std::uint64_t position, std::vector<std::int32_t> levelSizes)
+      : source_(std::move(source)),
         position_(position),
         sizes_(std::move(levelSizes)),
-        memoryLeft_(kTreeMemoryPerByte * image.Size() + kTreeMemoryAllowance) {}
+        memoryLeft_(kTreeMemoryPerByte * source_.Length() + kTreeMemoryAllowance) {}
+  TreeWalker(ByteView image, std::uint64_t position, std::vector<std::int32_t> levelSizes)
+      : TreeWalker(TreeSource(image), position, std::move(levelSizes)) {}
 
   // The record of the level at the cursor (a view of exactly its level's size, so a field
   // beyond it reads as 0) and its child count (0 on the last level); moves the cursor past both.
+  // The record's view stays valid until the next Next or Enter: a parser reads its fields
+  // before it walks the record's children.
   TreeStep Next(int level, ByteView* record, std::int32_t* children);
 
   // Next, and the record's children allocated, each a value-initialised Child. Every array of
-  // the walk is charged to one allowance in proportion to the image, so that no count can make
-  // the records of a small file take more memory than its bytes could describe.
+  // the walk is charged to one allowance in proportion to the tree's length, so that no count can
+  // make the records of a small file take more memory than its bytes could describe.
   template <typename Child>
   TreeStep Enter(int level, ByteView* record, std::vector<Child>* children) {
     std::int32_t count = 0;
@@ -106,9 +135,10 @@ class TreeWalker {
 
   int Levels() const { return static_cast<int>(sizes_.size()); }
   std::int32_t LevelSize(int level) const { return sizes_[static_cast<std::size_t>(level)]; }
+  SystemError ReadError() const { return source_.ReadError(); }
 
  private:
-  ByteView image_;
+  TreeSource source_;
   std::uint64_t position_;
   std::vector<std::int32_t> sizes_;
   std::uint64_t memoryLeft_;

@@ -21,7 +21,7 @@ constexpr std::uint64_t kBundleItemSize = 16;
 constexpr std::size_t kPulHeaderSize = 28;
 constexpr std::size_t kPgfHeaderSize = 24;
 
-// The largest tree the reader takes into memory.
+// The largest tree the reader walks.
 constexpr std::int64_t kMaxTreeSize = 0x7FFFFFFF;
 
 }  // namespace
@@ -82,41 +82,45 @@ int PatchMasterReader::ReadPgfHeader(const std::uint8_t* start, const std::uint8
   return kPatchMasterOk;
 }
 
-int PatchMasterReader::LoadTree(bool pul, const TreeImage& image) {
-  const std::uint8_t* start = image.Data();
-  const std::uint8_t* end = image.End();
-  const int status = pul ? ReadPulHeader(start, end) : ReadPgfHeader(start, end);
-  if (status != kPatchMasterOk) return status;
-  const ByteView view(start, image.Size(), GetValueReader()->Order());
-  if (pul) {
-    TreeWalker walker(view, kPulHeaderSize, {pulLevels_.begin(), pulLevels_.end()});
-    return ParsePulTree(walker);
-  }
-  TreeWalker walker(view, kPgfHeaderSize, {pgfLevels_.begin(), pgfLevels_.end()});
-  return ParsePgfTree(walker);
-}
-
-// Reads one tree into memory: a bundle item (0 ".pul", 1 ".pgf") or the whole separate file.
-int PatchMasterReader::ReadTreeImage(int item, TreeImage* image) {
+// Walks one tree, a bundle item (0 ".pul", 1 ".pgf") or the whole separate file, through a
+// window of its bytes.
+int PatchMasterReader::LoadTree(int item) {
+  const bool pul = item == 0;
   FileHandle file = datFile_;
   std::int64_t start = 0;
   std::int64_t length = 0;
   if (bundle_) {
-    start = item == 0 ? bundle_->pulStart : bundle_->pgfStart;
-    length = item == 0 ? bundle_->pulLength : bundle_->pgfLength;
+    start = pul ? bundle_->pulStart : bundle_->pgfStart;
+    length = pul ? bundle_->pulLength : bundle_->pgfLength;
     if (start < 0 || length < 0 || start + length > datSize_) return kPatchMasterCorrupt;
   } else {
-    file = item == 0 ? pulFile_ : pgfFile_;
+    file = pul ? pulFile_ : pgfFile_;
     if (const SystemError error = FileGetSize(file, &length)) return SystemFailure(error);
     if (length > kMaxTreeSize) return kPatchMasterNoMemory;
   }
-  image->Allocate(static_cast<std::size_t>(length));
-  if (length == 0) return kPatchMasterOk;
-  const SystemError error =
-      FileReadAt(file, start, image->Data(), static_cast<std::uint32_t>(length));
-  if (error == kErrorHandleEof) return kPatchMasterCorrupt;
-  if (error != 0) return SystemFailure(error);
-  return kPatchMasterOk;
+  TreeSource source(file, start, static_cast<std::uint64_t>(length), ByteOrder::kLittle);
+  ByteView head;
+  switch (source.Head(pul ? kPulHeaderSize : kPgfHeaderSize, &head)) {
+    case TreeStep::kOk: break;
+    case TreeStep::kReadFailed: return ReadFailure(source.ReadError());
+    default: return kPatchMasterNoMemory;
+  }
+  const std::uint8_t* end = head.Data() + head.Size();
+  int status = pul ? ReadPulHeader(head.Data(), end) : ReadPgfHeader(head.Data(), end);
+  if (status != kPatchMasterOk) return status;
+  source.SetOrder(GetValueReader()->Order());
+  const std::uint64_t position = pul ? kPulHeaderSize : kPgfHeaderSize;
+  TreeWalker walker(std::move(source), position,
+                    pul ? std::vector<std::int32_t>(pulLevels_.begin(), pulLevels_.end())
+                        : std::vector<std::int32_t>(pgfLevels_.begin(), pgfLevels_.end()));
+  status = pul ? ParsePulTree(walker) : ParsePgfTree(walker);
+  // The walk reports every failed read as a system error; which it was, the source knows.
+  return status == kPatchMasterSystemError ? ReadFailure(walker.ReadError()) : status;
+}
+
+// A tree read that met the end of its file early is damage; any other is the system's.
+int PatchMasterReader::ReadFailure(SystemError error) {
+  return error == kErrorHandleEof ? kPatchMasterCorrupt : SystemFailure(error);
 }
 
 int PatchMasterReader::Open(const wchar_t* path) {
@@ -155,14 +159,10 @@ int PatchMasterReader::Open(const wchar_t* path) {
         return error == kErrorFileNotFound ? kPatchMasterNoPgfFile : SystemFailure(error);
       }
     }
-    TreeImage image;
-    int status = ReadTreeImage(0, &image);
-    if (status == kPatchMasterOk) status = LoadTree(true, image);
+    int status = LoadTree(0);
     if (status == kPatchMasterOk && groups_.empty()) status = kPatchMasterNoData;
     if (status != kPatchMasterOk) return Fail(status);
-    status = ReadTreeImage(1, &image);
-    if (status == kPatchMasterOk) status = LoadTree(false, image);
-    if (status != kPatchMasterOk) return Fail(status);
+    if ((status = LoadTree(1)) != kPatchMasterOk) return Fail(status);
     BuildChannelTables();
     BuildTraceIndex();
     open_ = true;

@@ -180,8 +180,8 @@ class PatchMasterReader : public PatchMasterTrees {
   const PatchMasterTraceRecord* LeakTrace(int channel) const;
   int ReadTrace(const PatchMasterTraceRecord& trace, int first, int count, double* out);
   int ReadRun(const PatchMasterTraceRecord& trace, std::int64_t offset, int count, double* out);
-  int ReadTreeImage(int item, TreeImage* image);
-  int LoadTree(bool pul, const TreeImage& image);
+  int LoadTree(int item);
+  int ReadFailure(SystemError error);
   int Fail(int status) {
     Close();
     return status;

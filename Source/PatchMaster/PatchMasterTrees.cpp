@@ -13,6 +13,8 @@ int FromStep(TreeStep step) {
   switch (step) {
     case TreeStep::kOk: return kPatchMasterOk;
     case TreeStep::kNoMemory: return kPatchMasterNoMemory;
+    // The reader that made the walk tells a short file from another failed read.
+    case TreeStep::kReadFailed: return kPatchMasterSystemError;
     default: return kPatchMasterCorrupt;
   }
 }

@@ -1,5 +1,5 @@
 // Opening a Pulse file set: the recording tree, the sample file, the optional solutions tree and
-// the stimulus tree, each tree read whole and walked into records.
+// the stimulus tree, each tree walked into records a window of its file at a time.
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -37,6 +37,8 @@ int FromStep(TreeStep step) {
   switch (step) {
     case TreeStep::kOk: return kPulseOk;
     case TreeStep::kNoMemory: return kPulseNoMemory;
+    // The walk's caller tells a short file from another failed read.
+    case TreeStep::kReadFailed: return kPulseSystemError;
     default: return kPulseCorrupt;
   }
 }
@@ -220,7 +222,6 @@ int PulseParseSolution(PulseSolutionRecord& solution, TreeWalker& walker, ByteOr
   });
 }
 
-// Reads a whole tree file into memory; the file stays open.
 // The root of the ".pul" tree: the version and text of the file, then its groups.
 int PulseParseTreeRoot(PulseHandle* handle, TreeWalker& walker) {
   ByteView root;
@@ -263,27 +264,51 @@ int PulseParseSolutionsRoot(PulseHandle* handle, TreeWalker& walker) {
   });
 }
 
-int ReadImage(PulseHandle* handle, FileHandle file, TreeImage* image) {
+// The solutions tree as far as it reads: what the walk reads before damage stays, and the
+// damage is not reported. A file that cannot be read gives no solutions.
+int PulseWalkSolutions(PulseHandle* handle, TreeWalker& walker) {
+  if (PulseParseSolutionsRoot(handle, walker) != kPulseSystemError) return kPulseOk;
+  handle->solutions.clear();
+  handle->solutionsText.clear();
+  return kPulseSystemError;
+}
+
+// A tree file's read that met the end of the file early is damage; any other is the system's.
+int ReadFailure(PulseHandle* handle, SystemError error) {
+  if (error == kErrorHandleEof) return kPulseCorrupt;
+  handle->lastError = error;
+  return kPulseSystemError;
+}
+
+std::vector<std::int32_t> Levels(const auto& sizes) { return {sizes.begin(), sizes.end()}; }
+
+using TreeHeaderCheck = int (*)(PulseHandle*, const std::uint8_t*, const std::uint8_t*);
+using TreeRootParse = int (*)(PulseHandle*, TreeWalker&);
+
+// Checks the header of an open tree file, which stores the levels' sizes, and walks its records
+// from the root on; the file stays open.
+template <std::size_t N>
+int WalkTree(PulseHandle* handle, FileHandle file, TreeHeaderCheck header,
+             const std::array<std::int32_t, N>& levels, TreeRootParse parse) {
   std::int64_t size = 0;
   if (const SystemError error = FileGetSize(file, &size)) {
     handle->lastError = error;
     return kPulseSystemError;
   }
   // Only the low 32 bits of a tree file's size count.
-  const std::uint32_t length = static_cast<std::uint32_t>(size);
-  try {
-    image->Allocate(length);
-  } catch (const std::bad_alloc&) {
-    return kPulseNoMemory;
+  TreeSource source(file, 0, static_cast<std::uint32_t>(size), ByteOrder::kLittle);
+  ByteView head;
+  switch (source.Head(TreeHeaderSize(static_cast<int>(N)), &head)) {
+    case TreeStep::kOk: break;
+    case TreeStep::kReadFailed: return ReadFailure(handle, source.ReadError());
+    default: return kPulseNoMemory;
   }
-  if (length == 0) return kPulseOk;
-  const SystemError error = FileReadAt(file, 0, image->Data(), length);
-  if (error == kErrorHandleEof) return kPulseCorrupt;
-  if (error != 0) {
-    handle->lastError = error;
-    return kPulseSystemError;
-  }
-  return kPulseOk;
+  if (const int status = header(handle, head.Data(), head.Data() + head.Size())) return status;
+  source.SetOrder(handle->order);
+  TreeWalker walker(std::move(source), TreeHeaderSize(static_cast<int>(N)), Levels(levels));
+  const int status = parse(handle, walker);
+  // The walk reports every failed read as a system error; which it was, the source knows.
+  return status == kPulseSystemError ? ReadFailure(handle, walker.ReadError()) : status;
 }
 
 // Checks a header in the given order and stores its level sizes.
@@ -306,8 +331,6 @@ void ChooseOrder(PulseHandle* handle, ByteOrder order) {
   handle->readers = order == ByteOrder::kLittle ? kAsStored : kReversed;
 }
 
-std::vector<std::int32_t> Levels(const auto& sizes) { return {sizes.begin(), sizes.end()}; }
-
 int OpenFile(PulseHandle* handle, FileHandle* file, const wchar_t* path, const wchar_t* extension,
              int missing) {
   const SystemError error = FileOpen(file, FileSetPath(path, extension).c_str(), kFileReadOnly);
@@ -325,28 +348,16 @@ int LoadSolutions(PulseHandle* handle, const wchar_t* path) {
     handle->lastError = error;
     return kPulseSystemError;
   }
-  TreeImage image;
-  int status = ReadImage(handle, file, &image);
+  const int status =
+      WalkTree(handle, file, PulseReadSolutionsHeader, handle->solLevels, PulseWalkSolutions);
   FileClose(file);
-  if (status == kPulseOk) status = PulseReadSolutionsHeader(handle, image.Data(), image.End());
-  if (status != kPulseOk) return status;
-  // What the walk reads before a fault stays; the fault itself is not reported.
-  TreeWalker walker(ByteView(image.Data(), image.Size(), handle->order), 20,
-                    Levels(handle->solLevels));
-  PulseParseSolutionsRoot(handle, walker);
-  return kPulseOk;
+  return status;
 }
 
 int LoadTrees(PulseHandle* handle, const wchar_t* path) {
-  TreeImage image;
-  int status = ReadImage(handle, handle->pulFile, &image);
-  if (status == kPulseOk) status = PulseReadTreeHeader(handle, image.Data(), image.End());
+  int status =
+      WalkTree(handle, handle->pulFile, PulseReadTreeHeader, handle->pulLevels, PulseParseTreeRoot);
   if (status != kPulseOk) return status;
-  {
-    TreeWalker walker(ByteView(image.Data(), image.Size(), handle->order), 24,
-                      Levels(handle->pulLevels));
-    if ((status = PulseParseTreeRoot(handle, walker))) return status;
-  }
   if (handle->groups.empty()) return kPulseNoData;
   if ((status = OpenFile(handle, &handle->datFile, path, L".dat", kPulseNoDatFile))) return status;
   if (const SystemError error = FileGetSize(handle->datFile, &handle->datSize)) {
@@ -356,12 +367,8 @@ int LoadTrees(PulseHandle* handle, const wchar_t* path) {
   // A missing or damaged solutions file leaves the set without (some of) its solutions.
   PulseLoadSolutionsFile(handle, path);
   if ((status = OpenFile(handle, &handle->pgfFile, path, L".pgf", kPulseNoPgfFile))) return status;
-  status = ReadImage(handle, handle->pgfFile, &image);
-  if (status == kPulseOk) status = PulseReadStimulusHeader(handle, image.Data(), image.End());
-  if (status != kPulseOk) return status;
-  TreeWalker walker(ByteView(image.Data(), image.Size(), handle->order), 20,
-                    Levels(handle->pgfLevels));
-  return PulseParseStimulusRoot(handle, walker);
+  return WalkTree(handle, handle->pgfFile, PulseReadStimulusHeader, handle->pgfLevels,
+                  PulseParseStimulusRoot);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Common/File.h"
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Tests/Native/NativeFaults.h"
 
 void ReportAssertion(const char* text) { std::fprintf(stderr, "assertion failed: %s\n", text); }
 
@@ -58,9 +59,24 @@ SystemError FileOpen(FileHandle* handle, const wchar_t* path, int mode) {
 
 int FileClose(FileHandle handle) { return ::close(Descriptor(handle)) == 0 ? 1 : 0; }
 
+static std::int64_t readLimit = -1;
+static SystemError readLimitError = 0;
+
+void SetFileReadLimit(std::int64_t bytes, SystemError error) {
+  readLimit = bytes;
+  readLimitError = error;
+}
+
 static SystemError ReadCounted(FileHandle handle, void* buffer, std::uint32_t count,
                                std::uint32_t* done) {
   *done = 0;
+  if (readLimit >= 0) {
+    const std::int64_t at = ::lseek(Descriptor(handle), 0, SEEK_CUR);
+    if (at + count > readLimit) {
+      if (readLimitError != kErrorHandleEof) return readLimitError;
+      count = at >= readLimit ? 0 : static_cast<std::uint32_t>(readLimit - at);
+    }
+  }
   auto* bytes = static_cast<char*>(buffer);
   while (*done < count) {
     const ssize_t n = ::read(Descriptor(handle), bytes + *done, count - *done);

@@ -9,6 +9,9 @@
 #include "Builders/ByteWriter.h"
 #include "PatchMaster/PatchMasterReader.h"
 #include "PatchMasterFiles.h"
+#ifndef _WIN32
+#include "Tests/Native/NativeFaults.h"
+#endif
 
 using namespace pmbuild;
 
@@ -189,6 +192,50 @@ TEST_CASE("opening reports what is missing or damaged") {
       CHECK(reader.Open(files.Path().c_str()) == c.status);
     }
   }
+}
+
+TEST_CASE("a recording tree of many windows reads whole, and a failed read in it is reported") {
+  constexpr int kSweeps = 1200;
+  const FileSet set = SimpleSet(kSweeps, 30, ByteOrder::kBig);
+  const std::size_t pulSize = PulTree(set).size();
+  REQUIRE(pulSize > 2 * kTreeWindowSize);
+  for (const bool bundle : {false, true}) {
+    CAPTURE(bundle);
+    const PatchMasterFiles files(set, bundle);
+    PatchMasterReader reader;
+    REQUIRE(reader.Open(files.Path().c_str()) == kPatchMasterOk);
+    int count = 0;
+    REQUIRE(reader.SelectGroupSeries(1, 1) == kPatchMasterOk);
+    reader.GetSweepCount(&count);
+    CHECK(count == kSweeps);
+    for (int sweep = 1; sweep <= kSweeps; ++sweep) {
+      REQUIRE(reader.SelectSweep(sweep) == kPatchMasterOk);
+      double start = 0, dataStart = 0;
+      reader.GetSweepTime(&start, &dataStart);
+      if (start != doctest::Approx(sweep)) {
+        CHECK(start == doctest::Approx(sweep));
+        break;
+      }
+    }
+    CHECK(Read(reader, 0, 28, 1) == std::vector<double>{(100.0 * (kSweeps % 300) + 28) * 0.5});
+  }
+#ifndef _WIN32
+  // A read past the first window that meets an early end, or fails.
+  const PatchMasterFiles files(set, false);
+  const auto middle = static_cast<std::int64_t>(pulSize / 2);
+  SetFileReadLimit(middle, kErrorHandleEof);
+  PatchMasterReader reader;
+  const int shortStatus = reader.Open(files.Path().c_str());
+  SetFileReadLimit(middle, kErrorFileCorrupt);
+  const int failedStatus = reader.Open(files.Path().c_str());
+  SetFileReadLimit(-1, 0);
+  CHECK(shortStatus == kPatchMasterCorrupt);
+  CHECK(failedStatus == kPatchMasterSystemError);
+  wchar_t message[128];
+  CHECK(reader.GetStatusText(kPatchMasterSystemError, message, 128));
+  CHECK(std::wstring(message) == L"The file or directory is corrupted and unreadable.\r\n");
+  CHECK(reader.GetGroupCount(nullptr) == kPatchMasterNotOpen);
+#endif
 }
 
 TEST_CASE("a bundle is taken only when its header and size say so") {

@@ -3,8 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/TreeFile.h"
 #include "Pulse/PulseReader.h"
 #include "PulseFiles.h"
+#ifndef _WIN32
+#include "Tests/Native/NativeFaults.h"
+#endif
 
 using namespace pulsebuild;
 
@@ -251,6 +255,77 @@ TEST_CASE("opening reports what is missing or damaged") {
       CHECK(PulseGetGroupCount(handle, &count) == kPulseNotOpen);
     }
   }
+}
+
+TEST_CASE("trees of many windows read whole, and a failed read in them is reported") {
+  constexpr int kSweeps = 2600;
+  const FileSet set = SimpleSet(kSweeps, 30, false, false, ByteOrder::kBig);
+  const std::size_t pulSize = PulTree(set).size();
+  REQUIRE(pulSize > 2 * kTreeWindowSize);
+  {
+    const PulseFiles files(set);
+    PulseReaderHandle handle;
+    REQUIRE(PulseOpen(handle, files.Path().c_str()) == kPulseOk);
+    REQUIRE(PulseSelectGroupSeries(handle, 1, 1) == kPulseOk);
+    int count = 0;
+    PulseGetSweepCount(handle, &count);
+    CHECK(count == kSweeps);
+    for (int sweep = 1; sweep <= kSweeps; ++sweep) {
+      REQUIRE(PulseSelectSweep(handle, sweep) == kPulseOk);
+      double sweepTime = 0, dataTime = 0;
+      PulseGetSweepTime(handle, &sweepTime, &dataTime);
+      if (sweepTime != doctest::Approx(sweep)) {
+        CHECK(sweepTime == doctest::Approx(sweep));
+        break;
+      }
+    }
+    CHECK(Data(handle, 0, 28, 1)[0] == doctest::Approx(0.001 * (100 * (kSweeps % 300) + 28)));
+  }
+
+  FileSet solutions = SimpleSet(1, 10, false, false);
+  solutions.withSolutions = true;
+  solutions.solutions.assign(2000, {.number = 4, .name = "Ringer"});
+  const std::size_t solSize = SolTree(solutions).size();
+  REQUIRE(solSize > kTreeWindowSize);
+  const PulseFiles solutionFiles(solutions);
+  PulseReaderHandle handle;
+  REQUIRE(PulseOpen(handle, solutionFiles.Path().c_str()) == kPulseOk);
+  int count = 0;
+  PulseGetSolutionCount(handle, &count);
+  CHECK(count == 2000);
+  PulseClose(handle);
+#ifndef _WIN32
+  // Reads past the first window that meet an early end, or fail. The solutions are left out
+  // whole, and the open still succeeds.
+  const PulseFiles files(set);
+  const struct {
+    SystemError error;
+    int status;
+  } cases[] = {{kErrorHandleEof, kPulseCorrupt}, {kErrorFileCorrupt, kPulseSystemError}};
+  for (const auto& c : cases) {
+    CAPTURE(c.error);
+    SetFileReadLimit(static_cast<std::int64_t>(pulSize / 2), c.error);
+    const int opened = PulseOpen(handle, files.Path().c_str());
+    SetFileReadLimit(static_cast<std::int64_t>(solSize / 2), c.error);
+    const int withSolutions = PulseOpen(handle, solutionFiles.Path().c_str());
+    count = -1;
+    PulseGetSolutionCount(handle, &count);
+    const int loaded = PulseLoadSolutions(handle, solutionFiles.Path().c_str());
+    SetFileReadLimit(-1, 0);
+    CHECK(opened == c.status);
+    CHECK(withSolutions == kPulseOk);
+    CHECK(count == 0);
+    CHECK(loaded == c.status);
+    if (c.status == kPulseSystemError) {
+      wchar_t message[128];
+      CHECK(PulseGetStatusText(handle, kPulseSystemError, message, 128));
+      CHECK(std::wstring(message) == L"The file or directory is corrupted and unreadable.\r\n");
+    }
+    PulseGetSolutionCount(handle, &count);
+    CHECK(count == 0);
+    PulseClose(handle);
+  }
+#endif
 }
 
 TEST_CASE("the solutions file is read when present and never fails the open") {

@@ -37,8 +37,9 @@ TreeStep TreeSource::View(std::uint64_t offset, std::uint64_t count, ByteView* v
   const std::uint64_t left = length_ - offset;
   const std::uint64_t wanted = count > window_ ? count : window_;
   const auto fill = static_cast<std::size_t>(wanted < left ? wanted : left);
+  // Until a read has filled it again, the window holds nothing.
+  bytes_ = bytes_.Sub(0, 0);
   if (fill > roomSize_) {
-    bytes_ = bytes_.Sub(0, 0);
     room_.reset();
     roomSize_ = 0;
     try {
@@ -48,7 +49,6 @@ TreeStep TreeSource::View(std::uint64_t offset, std::uint64_t count, ByteView* v
     }
     roomSize_ = fill;
   }
-  bytes_ = bytes_.Sub(0, 0);
   if (fill != 0) {
     const SystemError error = FileReadAt(file_, start_ + static_cast<std::int64_t>(offset),
                                          room_.get(), static_cast<std::uint32_t>(fill));

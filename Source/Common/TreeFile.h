@@ -84,6 +84,7 @@ class TreeSource {
   std::uint64_t length_ = 0;
   std::size_t window_ = 0;
   std::uint64_t windowStart_ = 0;  // where in the tree the window's bytes begin
+  // The window's room, not cleared first since each read fills what it uses.
   std::unique_ptr<std::uint8_t[]> room_;
   std::size_t roomSize_ = 0;
   SystemError error_ = 0;

@@ -1,5 +1,6 @@
 // Opening a Pulse file set: the recording tree, the sample file, the optional solutions tree and
 // the stimulus tree, each tree walked into records a window of its file at a time.
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -348,10 +349,9 @@ int LoadSolutions(PulseHandle* handle, const wchar_t* path) {
     handle->lastError = error;
     return kPulseSystemError;
   }
-  const int status =
-      WalkTree(handle, file, PulseReadSolutionsHeader, handle->solLevels, PulseWalkSolutions);
-  FileClose(file);
-  return status;
+  // Closed on every way out, also when the walk runs out of memory and throws.
+  const std::unique_ptr<void, int (*)(FileHandle)> closer(file, FileClose);
+  return WalkTree(handle, file, PulseReadSolutionsHeader, handle->solLevels, PulseWalkSolutions);
 }
 
 int LoadTrees(PulseHandle* handle, const wchar_t* path) {

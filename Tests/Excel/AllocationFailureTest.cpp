@@ -274,7 +274,7 @@ TEST_CASE("each allocation of an import failing in turn: the import as it was, o
   ModuleInstance = nullptr;
 }
 
-TEST_CASE("an allocation that fails while the solutions file is read fails nothing of the open") {
+TEST_CASE("an allocation failing in the solutions file fails nothing and leaves no file open") {
   // Without its stimulus file a set's open ends with 5 once it is past the solutions, and with 2
   // when an allocation of another file's reading fails: so as many allocations fail the open
   // with a solutions file as without one.
@@ -297,6 +297,16 @@ TEST_CASE("an allocation that fails while the solutions file is read fails nothi
       CAPTURE(n);
       CHECK((status == kPulseNoMemory || status == kPulseNoPgfFile));
       if (status == kPulseNoMemory) ++failing;
+      // However the open ended, it holds no file of the set: each opens with no sharing at all.
+      for (const std::string extension : {".pul", ".dat", ".sol"}) {
+        if (!withSolutions && extension == ".sol") continue;
+        CAPTURE(extension);
+        const HANDLE file =
+            CreateFileW(files.With(extension.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CHECK(file != INVALID_HANDLE_VALUE);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      }
       // Past the last allocation the open has run whole.
       if (allocations < n) break;
     }

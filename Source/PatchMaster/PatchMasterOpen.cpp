@@ -36,7 +36,7 @@ int PatchMasterBundle::ReadHeader(const std::uint8_t* bytes) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint64_t at = kBundleItems + kBundleItemSize * static_cast<std::uint64_t>(i);
     if (!header.Has(at, kBundleItemSize)) break;
-    const std::int32_t start = header.Int32(at);
+    const std::uint32_t start = header.UInt32(at);
     const std::int32_t length = header.Int32(at + 4);
     const char* extension = reinterpret_cast<const char*>(bytes + at + 8);
     if (std::memcmp(extension, ".dat", 4) == 0) {
@@ -92,7 +92,7 @@ int PatchMasterReader::LoadTree(int item) {
   if (bundle_) {
     start = pul ? bundle_->pulStart : bundle_->pgfStart;
     length = pul ? bundle_->pulLength : bundle_->pgfLength;
-    if (start < 0 || length < 0 || start + length > datSize_) return kPatchMasterCorrupt;
+    if (length < 0 || start + length > datSize_) return kPatchMasterCorrupt;
   } else {
     file = pul ? pulFile_ : pgfFile_;
     if (const SystemError error = FileGetSize(file, &length)) return SystemFailure(error);

@@ -11,11 +11,15 @@
 #include "Common/SystemTypes.h"
 #include "PatchMaster/PatchMasterTrees.h"
 
-// The three items of a file set packed into one ".dat" file behind a "DAT2" header.
+// The three items of a file set packed into one ".dat" file behind a "DAT2" header. An item's
+// start is a byte offset into the file, which may lie beyond 2 GiB, as the traces' samples may.
 struct PatchMasterBundle {
-  std::int32_t datStart = 0, datLength = 0;
-  std::int32_t pulStart = 0, pulLength = 0;
-  std::int32_t pgfStart = 0, pgfLength = 0;
+  std::uint32_t datStart = 0;
+  std::int32_t datLength = 0;
+  std::uint32_t pulStart = 0;
+  std::int32_t pulLength = 0;
+  std::uint32_t pgfStart = 0;
+  std::int32_t pgfLength = 0;
   const PatchMasterValueReader* reader = nullptr;
   PatchMasterValueReaderReturn returnReader;
   PatchMasterValueReaderSwap swapReader;

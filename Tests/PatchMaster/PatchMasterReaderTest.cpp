@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,37 @@ TEST_CASE("a bundle is taken only when its header and size say so") {
     TempFile file(".dat", bundle);
     PatchMasterReader reader;
     CHECK(reader.Open(file.Path().c_str()) == kPatchMasterNoPulFile);
+  }
+  SUBCASE("trees that lie past 2 GiB in a long recording") {
+    // The samples come first and the trees after 2 GiB of other samples, left as a hole.
+    const std::vector<std::uint8_t> pul = PulTree(set, 256);
+    const std::vector<std::uint8_t> pgf = PgfTree(set);
+    const std::uint32_t far = 0x80000100u;
+    std::vector<std::uint8_t> head = Bundle(set);
+    head.resize(256 + set.samples.size());
+    // The starts of the ".pul" and ".pgf" items, the second and third of the header.
+    const std::pair<int, std::uint32_t> starts[] = {
+        {1, far}, {2, far + static_cast<std::uint32_t>(pul.size())}};
+    for (const auto& [item, start] : starts) {
+      ByteWriter at;
+      at.PutUInt32(0, start);
+      std::memcpy(head.data() + 64 + 16 * item, at.Bytes().data(), 4);
+    }
+    TempFile file(".dat");
+    {
+      std::ofstream out = OpenFileForWriting(file.Path());
+      out.write(reinterpret_cast<const char*>(head.data()),
+                static_cast<std::streamsize>(head.size()));
+      out.seekp(far);
+      out.write(reinterpret_cast<const char*>(pul.data()),
+                static_cast<std::streamsize>(pul.size()));
+      out.write(reinterpret_cast<const char*>(pgf.data()),
+                static_cast<std::streamsize>(pgf.size()));
+    }
+    PatchMasterReader reader;
+    REQUIRE(reader.Open(file.Path().c_str()) == kPatchMasterOk);
+    REQUIRE(reader.SelectGroupSeriesSweep(1, 1, 1) == kPatchMasterOk);
+    CHECK(Read(reader, 0, 198, 2) == std::vector<double>{149.0, 149.5});
   }
   SUBCASE("a bundle item past the end of the file is damage") {
     std::vector<std::uint8_t> bundle = Bundle(set);

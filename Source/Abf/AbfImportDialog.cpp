@@ -92,17 +92,18 @@ class ABFDialog final : public ImportDialog {
     if (const SystemError failed = FillABFChannelList()) return failed;
     if (const SystemError failed = FillABFSweepList()) return failed;
     if (const SystemError failed = FillABFTagList()) return failed;
+    // Without a waveform of the first DAC there is no stimulus to offer, also when the dialog
+    // opens on the tags: a click on a data box leaves them.
+    int source = kAbfNoWaveform;
+    ABFGetWaveformSource(request_.reader, 0, &source);
+    if (source == kAbfNoWaveform) {
+      EnableWindow(GetDlgItem(Window(), kABFStimulusBox), FALSE);
+      request_.stimulus = 0;
+    }
     if (request_.tags == 0) {
       if (request_.time != 0 && !Check(kABFTimeBox)) return LastError();
       if (request_.data != 0 && !Check(kABFDataBox)) return LastError();
-      int source = kAbfNoWaveform;
-      ABFGetWaveformSource(request_.reader, 0, &source);
-      if (source == kAbfNoWaveform) {
-        EnableWindow(GetDlgItem(Window(), kABFStimulusBox), FALSE);
-        request_.stimulus = 0;
-      } else if (request_.stimulus != 0 && !Check(kABFStimulusBox)) {
-        return LastError();
-      }
+      if (request_.stimulus != 0 && !Check(kABFStimulusBox)) return LastError();
     } else if (!Check(kABFTagsButton)) {
       return LastError();
     }

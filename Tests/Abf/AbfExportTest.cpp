@@ -33,6 +33,18 @@ void StoreSetting(const wchar_t* name, const wchar_t* value) {
   REQUIRE(WriteUserSetting(name, value) == 1);
 }
 
+// Stores the signature of a file of these bytes made with the builder's start date and time,
+// so that the remembered choices apply to it: its size, then its start date and time.
+void StoreSignatureOf(const std::vector<std::uint8_t>& bytes) {
+  wchar_t signature[40];
+  const std::uint32_t parts[] = {std::uint32_t(bytes.size()), 0, 20240131, 3723};
+  swprintf(signature, 40, L"%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X",
+           parts[0] & 255, (parts[0] >> 8) & 255, (parts[0] >> 16) & 255, parts[0] >> 24, 0, 0, 0,
+           0, parts[2] & 255, (parts[2] >> 8) & 255, (parts[2] >> 16) & 255, parts[2] >> 24,
+           parts[3] & 255, (parts[3] >> 8) & 255, (parts[3] >> 16) & 255, parts[3] >> 24);
+  StoreSetting(L"ABFSignature", signature);
+}
+
 constexpr double kStep = 10.0 / 32768.0;
 
 // The value of the simple recording's channel c, sweep s, sample i.
@@ -203,14 +215,7 @@ TEST_CASE("remembered choices that cannot apply keep their defaults") {
   ClearABFSettings();
   const std::vector<std::uint8_t> bytes = BuildAbf(StimulusRecording(false));
   TempFile file(".abf", bytes);
-  // The signature: the file's size, then its start date and time.
-  wchar_t signature[40];
-  const std::uint32_t parts[] = {std::uint32_t(bytes.size()), 0, 20240131, 3723};
-  swprintf(signature, 40, L"%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X%02X",
-           parts[0] & 255, (parts[0] >> 8) & 255, (parts[0] >> 16) & 255, parts[0] >> 24, 0, 0, 0,
-           0, parts[2] & 255, (parts[2] >> 8) & 255, (parts[2] >> 16) & 255, parts[2] >> 24,
-           parts[3] & 255, (parts[3] >> 8) & 255, (parts[3] >> 16) & 255, parts[3] >> 24);
-  StoreSetting(L"ABFSignature", signature);
+  StoreSignatureOf(bytes);
   StoreSetting(L"ABFSectionStart", L"-1.0");  // a negative time cannot apply
   StoreSetting(L"ABFSectionEnd", L"0.002");
   StoreSetting(L"ABFSectionEnabled", L"1");
@@ -295,20 +300,27 @@ TEST_CASE("stimulus columns follow each sweep's data") {
       CHECK(sheet.Number(63, int(i) + 1) == 0.0);
     }
   }
-  SUBCASE("a DAC without a waveform leaves the box disabled") {
+  SUBCASE("a DAC without a waveform leaves the box disabled, also when the tags were chosen") {
     AbfRecording recording = StimulusRecording(false);
     recording.dacs[0].waveformEnable = 0;
-    TempFile file(".abf", BuildAbf(recording));
-    StoreSetting(L"ABFStimulus0", L"1");
-    HostWorksheet sheet;
-    bool enabled = true;
-    DialogDriver driver;
-    driver.OpenFile(file.Path())
-        .Inspect([&](HWND dialog) { enabled = IsControlEnabled(dialog, kABFStimulusBox); })
-        .Click(IDCANCEL);
-    CHECK(Import(sheet) == 0);
-    CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
-    CHECK_FALSE(enabled);
+    const std::vector<std::uint8_t> bytes = BuildAbf(recording);
+    TempFile file(".abf", bytes);
+    for (const wchar_t* tags : {L"0", L"1"}) {
+      CAPTURE(tags);
+      StoreSignatureOf(bytes);
+      StoreSetting(L"ABFStimulus0", L"1");
+      StoreSetting(L"ABFTags", tags);
+      HostWorksheet sheet;
+      bool enabled = true;
+      DialogDriver driver;
+      driver.OpenFile(file.Path())
+          .Inspect([&](HWND dialog) { enabled = IsControlEnabled(dialog, kABFStimulusBox); })
+          .Click(IDCANCEL);
+      CHECK(Import(sheet) == 0);
+      CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+      CHECK_FALSE(enabled);
+      CHECK(StoredSetting(L"ABFStimulus0") == L"0");
+    }
   }
 }
 

@@ -206,6 +206,8 @@ SectionSamples SamplesOfSection(bool enabled, double start, double end, std::int
                                 double interval) {
   if (!enabled) return {0, longest};
   const std::int64_t first = CeilToInt64(start / interval);
+  // A section that starts after the last sample, or over traces of no samples, holds none.
+  if (first >= longest) return {first, 0};
   std::int64_t last = TruncateToInt64(end / interval);
   if (last >= longest) last = longest - 1;
   if (last < first) last = first;

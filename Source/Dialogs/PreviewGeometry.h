@@ -125,7 +125,8 @@ struct Section {
 // ends mean no section, which ends with the span.
 Section SectionOfMarkers(const MarkerPositions& markers, int lastX, double span);
 
-// The samples that a section covers in traces of the longest length: all of them without one.
+// The samples that a section covers in traces of the longest length: all of them without one,
+// none when it starts after the last.
 struct SectionSamples {
   std::int64_t first;
   std::int64_t count;

@@ -555,3 +555,33 @@ TEST_CASE("with no sweep selected a press in the preview grabs no marker") {
   CHECK(sheet.UsedRows() == 50);
   CHECK(StoredSetting(L"ABFSectionEnabled") == L"0");
 }
+
+TEST_CASE("a section that starts after the chosen sweep's last sample holds no samples") {
+  ClearABFSettings();
+  // Two events of 100 and 10 samples, 100 us apart.
+  AbfRecording recording;
+  recording.operationMode = 1;
+  recording.episodes = 2;
+  recording.synch = {{0, 100}, {200, 10}};
+  for (int i = 0; i < 110; ++i) recording.samples.push_back(std::int16_t(i));
+  TempFile file(".abf", BuildAbf(recording));
+  HostWorksheet sheet;
+  std::wstring sectionText;
+  bool importEnabled = true;
+  DialogDriver driver;
+  driver.OpenFile(file.Path())
+      .Click(kABFSectionButton)
+      .Type(kSectionStartEdit, "0.005")
+      .Type(kSectionEndEdit, "0.008")
+      .Click(kSectionOk)
+      .SelectItems(kABFSweepList, {1})
+      .Inspect([&](HWND dialog) {
+        sectionText = ControlText(dialog, kABFSectionText);
+        importEnabled = IsControlEnabled(dialog, IDOK);
+      })
+      .Click(IDCANCEL);
+  CHECK(Import(sheet) == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(sectionText == L"Start (s): 0.0050    End (s): 0.0080    Samples: 0");
+  CHECK_FALSE(importEnabled);
+}

@@ -199,6 +199,13 @@ TEST_CASE("the section is stated in times and samples") {
     CHECK(inverted.first == 500);
     CHECK(inverted.count == 1);
   }
+  SUBCASE("a start past the last sample, or traces of no samples: none") {
+    CHECK(SamplesOfSection(true, 1.0, 2.0, 1000, 0.001).count == 0);
+    CHECK(SamplesOfSection(true, 0.999, 2.0, 1000, 0.001).count == 1);
+    CHECK(SamplesOfSection(true, 0.0, 0.0, 0, 0.001).count == 0);
+    CHECK(SectionLine(TextsOfSection(true, 1.0, 2.0, 1000, 0.001)) ==
+          "Start (s): 1.000    End (s): 2.000    Samples: 0");
+  }
   SUBCASE("no section") {
     const SectionTexts texts = TextsOfSection(false, 0.2, 0.3, 1000, 0.001);
     CHECK(SectionLine(texts) == "Duration (s): 0.999    Samples: 1000");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Abf/AbfReader.h"
@@ -132,7 +133,10 @@ int ABFReadVersion1Header(const ABFFileReader& file, ABFHeader* h) {
   h->actualAcqLength = v1.Int32(10);
   h->actualEpisodes = v1.Int32(16);
   h->fileStartDate = v1.UInt32(20);
-  h->fileStartTimeMS = v1.UInt32(24) * 1000u;  // stored in seconds
+  // Stored in seconds. No time of day is long enough to pass 32 bits of milliseconds; one that
+  // does is held at the top, which names no time, rather than wrapped round to one.
+  h->fileStartTimeMS =
+      std::uint32_t(std::min<std::uint64_t>(std::uint64_t{v1.UInt32(24)} * 1000, UINT32_MAX));
   h->dataSectionBlock = v1.Int32(40);
   h->tagSectionBlock = v1.Int32(44);
   h->tagCount = v1.Int32(48);

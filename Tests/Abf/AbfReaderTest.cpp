@@ -526,13 +526,16 @@ TEST_CASE("the file signature and the recording's start") {
     double version;
     std::uint32_t date, time;  // time in seconds (1.x) or milliseconds (2)
     std::uint64_t fileTime;
+    std::uint32_t signatureTime;  // milliseconds
   };
   const Case cases[] = {
-      {1.83, 20240131, 3723, 133511365230000000},
-      {2.0, 20240131, 3723000, 133511365230000000},
-      {1.83, 990315, 0, 125659296000000000},
-      {1.83, 50315, 0, 127553184000000000},
-      {2.0, 20241301, 0, 0},  // month 13 names no day
+      {1.83, 20240131, 3723, 133511365230000000, 3723000},
+      {2.0, 20240131, 3723000, 133511365230000000, 3723000},
+      {1.83, 990315, 0, 125659296000000000, 0},
+      {1.83, 50315, 0, 127553184000000000, 0},
+      {2.0, 20241301, 0, 0, 0},  // month 13 names no day
+      // 4,294,968 s is 4,294,968,000 ms, past 32 bits: no time of day, not 704 ms.
+      {1.83, 20240131, 4294968, 0, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     CAPTURE(c.date);
@@ -551,7 +554,7 @@ TEST_CASE("the file signature and the recording's start") {
     const ByteView view(signature, sizeof signature);
     CHECK(view.UInt64(0) == bytes.size());
     CHECK(view.UInt32(8) == c.date);
-    CHECK(view.UInt32(12) == (c.version < 2 ? c.time * 1000 : c.time));
+    CHECK(view.UInt32(12) == c.signatureTime);
     CHECK(ABFGetFileSignature(abf.Handle(), nullptr) == kAbfStringExpected);
   }
 }

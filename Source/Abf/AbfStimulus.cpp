@@ -136,6 +136,8 @@ int DacFileWaveform(ABFHandle* handle, int dac, int sweep, int n, double* out) {
   const double factor = DacUnitFactor(h, dac);
   handle->scale = scale * factor;
   handle->offset = offset * factor;
+  // As for the recorded channels, a scaling that is no number would give none for any sample.
+  if (!std::isfinite(handle->scale) || !std::isfinite(handle->offset)) return kAbfCorrupted;
   int stored = sweep;
   if (!h.abf2) stored = std::min(sweep, v.fileEpisodes);
   if (stored < 1) return kAbfStimulusDisabled;

@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <limits>
 #include <vector>
 
 #include "Abf/AbfTestFile.h"
@@ -220,6 +221,12 @@ TEST_CASE("a stimulus that was not put out is refused") {
   version1Train.epochs = {Epoch(0, kAbfEpochPulseTrain, 1, 10)};  // version 1.x has no periods
   AbfRecording noDacFile = StimulusSetup(1.83);
   noDacFile.dacs[0].waveformSource = kAbfDacFileWaveform;  // a DAC file placed nowhere
+  // A DAC file whose converter range is no number would give no number for any sample.
+  AbfRecording unscaledDacFile = StimulusSetup();
+  unscaledDacFile.dacs[0].waveformSource = kAbfDacFileWaveform;
+  unscaledDacFile.dacs[0].placeDacFile = true;
+  unscaledDacFile.dacFileSamples.assign(64, 100);
+  unscaledDacFile.dacRange = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
       {"DAC 8", StimulusSetup(), 8, kAbfBadChannel, -1},
       {"not episodic", gapFree, 0, kAbfStimulusDisabled, kAbfNoWaveform},
@@ -228,6 +235,7 @@ TEST_CASE("a stimulus that was not put out is refused") {
       {"a DAC that the file has no record for", fourDacs, 5, kAbfStimulusDisabled, kAbfNoWaveform},
       {"a train without a period", version1Train, 0, kAbfStimulusDisabled, kAbfEpochWaveform},
       {"a DAC file at block 0", noDacFile, 0, kAbfStimulusDisabled, kAbfDacFileWaveform},
+      {"a DAC file scaled by no number", unscaledDacFile, 0, kAbfCorrupted, kAbfDacFileWaveform},
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);

@@ -2,6 +2,7 @@
 #include "Abf/AbfReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -158,6 +159,10 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
   } else {
     if (const int status = ABFReadVersion1Header(file, &h->header)) return status;
   }
+  // Every time and duration is counted in the sampling interval: one that is no number, an
+  // infinity or negative would make them all up.
+  const float interval = h->header.sequenceInterval;
+  if (!(interval >= 0.0f) || std::isinf(interval)) return kAbfCorrupted;
   IndexEpochs(h);
   if (const int status = MeasureHeldSamples(h)) return status;
   if (const int status = ReadSynchArray(h, file)) return status;

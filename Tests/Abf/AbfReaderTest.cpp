@@ -1,6 +1,7 @@
 #include <doctest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Abf/AbfTestFile.h"
@@ -256,6 +257,22 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
        kAbfBadVersion},
       {"no ADC records",
        withPatch(v2, 76 + 16 * 1 + 8, [](ByteWriter& w, std::size_t at) { w.PutInt64(at, 0); }),
+       kAbfCorrupted},
+      // Times and durations would come out as no number, an infinity or negative.
+      {"a sampling interval that is no number",
+       withPatch(v1, 122,
+                 [](ByteWriter& w, std::size_t at) {
+                   w.PutFloat32(at, std::numeric_limits<float>::quiet_NaN());
+                 }),
+       kAbfCorrupted},
+      {"an infinite sampling interval",
+       withPatch(v1, 122,
+                 [](ByteWriter& w, std::size_t at) {
+                   w.PutFloat32(at, std::numeric_limits<float>::infinity());
+                 }),
+       kAbfCorrupted},
+      {"a negative sampling interval",
+       withPatch(v2, 512 + 2, [](ByteWriter& w, std::size_t at) { w.PutFloat32(at, -100.0f); }),
        kAbfCorrupted},
   };
   for (const Case& c : cases) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kEditTextSize = 256;
-
 RememberedSettings ATFSettings(ATFImportDialogPart& part) {
   // No signature: the replacements apply to every file.
   return {nullptr,
@@ -24,11 +22,7 @@ RememberedSettings ATFSettings(ATFImportDialogPart& part) {
            RealValue(L"ATFErrorReplacement", part.errorReplacement)}};
 }
 
-std::string EditText(HWND dialog, int editId) {
-  char text[kEditTextSize] = {};
-  GetDlgItemTextA(dialog, editId, text, kEditTextSize);
-  return text;
-}
+std::string EditText(HWND dialog, int editId) { return NarrowItemText(dialog, editId); }
 
 // The number an edit holds, or none. Blanks before it are skipped, then the rest of the text
 // must be one decimal number (a sign, digits, a fraction, an exponent) that a cell can hold; an

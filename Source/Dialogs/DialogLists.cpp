@@ -125,3 +125,15 @@ void SetWindowTitle(HWND window, const wchar_t* text) {
 void SetNarrowItemText(HWND dialog, int controlId, std::string_view text) {
   SetDlgItemTextA(dialog, controlId, Cut(text).c_str());
 }
+
+std::string NarrowItemText(HWND dialog, int controlId) {
+  HWND control = GetDlgItem(dialog, controlId);
+  if (control == nullptr) return {};
+  // The length may count more bytes than the text takes, never fewer.
+  const int length = GetWindowTextLengthA(control);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int copied = GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return text;
+}

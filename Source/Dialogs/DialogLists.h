@@ -44,3 +44,6 @@ int ListCurrentItem(HWND dialog, int listId);
 void SetWindowTitle(HWND window, const wchar_t* text);
 // Sets a control's 8-bit text with the narrow call, cut to 255 bytes.
 void SetNarrowItemText(HWND dialog, int controlId, std::string_view text);
+// A control's whole 8-bit text, read with the narrow call: a number typed longer than a fixed
+// buffer would be read as another number.
+std::string NarrowItemText(HWND dialog, int controlId);

@@ -8,6 +8,7 @@
 #include "Common/Module.h"
 #include "Common/Text.h"
 #include "Common/Truncate.h"
+#include "Dialogs/DialogLists.h"
 #include "Dialogs/DialogProperty.h"
 #include "Dialogs/Help.h"
 #include "Dialogs/PreviewGeometry.h"
@@ -36,11 +37,10 @@ bool CountsEvents(const SectionRequest* request) {
 // The leading number of an edit's text, clamped to 0..duration; false (the value stays) when
 // the text starts with no number.
 bool ReadClampedSeconds(HWND dialog, int controlId, double duration, double* seconds) {
-  char text[kTextSize] = {};
-  GetDlgItemTextA(dialog, controlId, text, kTextSize);
+  const std::string text = NarrowItemText(dialog, controlId);
   char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || std::isnan(value)) return false;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || std::isnan(value)) return false;
   *seconds = value < 0.0 ? 0.0 : value > duration ? duration : value;
   return true;
 }
@@ -78,9 +78,7 @@ bool ParseDouble(const char* text, double* value) {
 }
 
 bool GetDlgItemDouble(HWND dialog, int controlId, double* value) {
-  char text[kTextSize] = {};
-  GetDlgItemTextA(dialog, controlId, text, kTextSize);
-  return ParseDouble(text, value);
+  return ParseDouble(NarrowItemText(dialog, controlId).c_str(), value);
 }
 
 void SetDlgItemSeconds(const SectionRequest* request, int controlId, double seconds) {

@@ -86,6 +86,22 @@ TEST_CASE("the Section dialog follows the typed times with sample numbers") {
   CHECK(request.end == 0.7);
 }
 
+TEST_CASE("a time typed longer than 255 characters is read whole") {
+  SectionRequest request = RequestFor(1000, 0.001);
+  std::vector<SectionView> views;
+  DialogDriver driver;
+  // 1e-300 s written out, which its first 255 characters would read as 0.
+  driver.Type(kSectionStartEdit, "0." + std::string(299, '0') + "1")
+      .Type(kSectionEndEdit, "0.5")
+      .Inspect(Record(views, request))
+      .Click(kSectionOk);
+  CHECK(SectionDialog(&request) == 1);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  REQUIRE(views.size() == 1);
+  CHECK(views[0].first == L"1");
+  CHECK(request.start == 1e-300);
+}
+
 TEST_CASE("the Section dialog without a known sample count, and its Cancel") {
   SectionRequest request = RequestFor(500, 0.01);
   request.sampleCountKnown = 0;

@@ -209,6 +209,14 @@ TEST_CASE("what an edit shows and enables is what is imported") {
   CHECK(enabled == std::vector<bool>{false, false, true});
   CHECK(sheet.Number(2, 1) == 1234567.0);  // the blank cell
   CHECK(sheet.Number(1, 1) == 25.0);       // the error cell
+
+  // A number typed longer than 255 characters is read whole, not as its first 255.
+  HostWorksheet whole;
+  DialogDriver driver;
+  driver.OpenFile(file.Path()).Type(kATFBlankEdit, "1" + std::string(299, '0')).Click(IDOK);
+  CHECK(Import(whole) == 0);
+  CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
+  CHECK(whole.Number(2, 1) == 1e299);
 }
 
 TEST_CASE("a file that cannot be read is reported with its reason, and nothing is imported") {

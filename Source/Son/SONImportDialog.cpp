@@ -263,7 +263,8 @@ std::int64_t SONDialog::MeasureLongest() {
       Reader().GetSegmentInfo(request_.channel, segment, &start, &samples);
       request_.total = std::max(request_.total, samples);
     }
-    request_.duration = (request_.total - 1) * interval;
+    // Without a chosen sample there is no duration, not one of minus an interval.
+    if (request_.total > 0) request_.duration = (request_.total - 1) * interval;
     return request_.total;
   }
   Reader().GetChannelMaxTime(request_.channel, &request_.duration);

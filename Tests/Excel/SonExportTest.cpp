@@ -447,3 +447,22 @@ import.driver.Click(IDOK);
     CHECK(seen[2] == "+x +x +o 0 Duration (s): 0.00300    Events: 3");
     CHECK(seen[3] == "+x -x -o 3 Duration (s): 0.0004    Samples: 5");
   }
+
+  TEST_CASE("a waveform with no segment chosen states no duration and offers no import") {
+    // Segments of 5, 3 and 4 samples 100 us apart; then none of them.
+    TempFile file(".smr", EveryKindFile());
+    std::vector<std::string> lines;
+    bool importable = true;
+    auto look = [&lines, &importable](HWND dialog) {
+      lines.push_back(Narrow(ControlText(dialog, kSectionLine)));
+      importable = IsControlEnabled(dialog, IDOK);
+    };
+    Import import;
+    import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kAdcIndex}).Inspect(look);
+    import.driver.SelectItems(kSegments, {}).Inspect(look).Click(IDCANCEL);
+    import.Run();
+    REQUIRE(lines.size() == 2);
+    CHECK(lines[0] == "Duration (s): 0.0004    Samples: 5");
+    CHECK(lines[1] == "");
+    CHECK_FALSE(importable);
+  }

@@ -172,6 +172,11 @@ int SONReader::AddEventChannel(int channel) {
       if (read != count) return kSonReaderUnexpectedReply;
       entry->eventCount = count;
       const int kind = SONGetChannelKind(handle, son);
+      // A marker's codes, values and text are read by its time: with times that turn back the
+      // items would be taken from others' places, each under the number of another.
+      if (IsSonMarkerKind(kind) && !std::is_sorted(entry->times.begin(), entry->times.end())) {
+        return LibraryError(kSonCorruptFile);
+      }
       if (kind == kSonAdcMark || kind == kSonTextMark) {
         entry->itemBuffer.resize(static_cast<std::size_t>(kBufferedItems) *
                                  SONItemSize(handle, son));

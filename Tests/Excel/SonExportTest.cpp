@@ -466,3 +466,24 @@ import.driver.Click(IDOK);
     CHECK(lines[1] == "");
     CHECK_FALSE(importable);
   }
+
+  TEST_CASE("a marker channel whose times turn back is refused, not read under others' numbers") {
+    // Texts 0 to 19 ten ticks apart, but for text 9 stored at 1,000: found by their times, the
+    // texts after it came each one item late.
+    SonFileBuilder builder;
+    builder.Channel(0, kSonTextMark).extraBytes = 4;
+    std::vector<SonBuilderMarker> items;
+    for (int i = 0; i < 20; ++i) {
+      const std::string text = std::to_string(i);
+      items.push_back({i == 9 ? 1000 : 10 * i, {}, {text.begin(), text.end()}});
+    }
+    builder.AddMarkers(0, items);
+    TempFile file(".smr", builder.Build());
+    Import import;
+    import.driver.OpenFile(file.Path()).AnswerMessageBox();
+    import.Run();
+    CHECK(import.status == 1);
+    REQUIRE(import.driver.MessageBoxes().size() == 1);
+    CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
+    CHECK(import.sheet.CellCount() == 0);
+  }

@@ -1,5 +1,6 @@
 #include "Korvane/KorvaneLayoutReader.h"
 
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -447,7 +448,12 @@ KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int6
   if (buffered_.entry == entryPlace && buffered_.place.samples <= first) place = buffered_.place;
   const ByteView codes = ByteView(bytes, static_cast<std::size_t>(entry.byteSize))
                              .Sub(layout_.blockHead, static_cast<std::uint64_t>(entry.byteSize));
+  // A calibration that divides by zero, or holds no number, gives no value of the channel.
   const KorvaneLinear linear = KorvaneLinearOf(ScalingOf(channel));
+  if (!std::isfinite(linear.gain) || !std::isfinite(linear.offset)) {
+    buffered_ = {};
+    return Corrupt();
+  }
   if (!KorvaneDecodeCodes(codes, layout_.escape, &place, first - place.samples, count, linear,
                           values)) {
     buffered_ = {};

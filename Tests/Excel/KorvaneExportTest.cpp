@@ -175,6 +175,35 @@ TEST_CASE("a block buffer declared larger than the file imports as usual") {
   }
 }
 
+TEST_CASE("a calibration that gives no number is a damaged file, not a column of such values") {
+  // An amplifier gain of 0, or a converter whose maximum is its minimum, divides by zero.
+  wchar_t corrupt[256];
+  SystemErrorText(kErrorFileCorrupt, corrupt, 256);
+  for (const int layout : {1, 2, 4, 5}) {
+    for (const bool noGain : {true, false}) {
+      CAPTURE(layout);
+      CAPTURE(noGain);
+      KorvaneRecording recording = FreshRecording();
+      KorvaneBuildChannel& channel = recording.channels[0];
+      if (noGain) {
+        channel.gain = 0;
+      } else {
+        channel.adcMaximum = channel.adcMinimum;
+      }
+      TempFile file(".korvane", BuildKorvaneFile(recording, layout));
+      HostWorksheet sheet;
+      DialogDriver driver;
+      driver.OpenFile(file.Path()).Click(kKorvaneImport).AnswerMessageBox();
+      CHECK(Import(sheet) == 2);
+      REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+      REQUIRE(driver.MessageBoxes().size() == 1);
+      CHECK(driver.MessageBoxes()[0].text == corrupt);
+      // The time column stays; no value of the channel is written.
+      CHECK(sheet.UsedColumns() == 1);
+    }
+  }
+}
+
 TEST_CASE("changing series and sweep refills the lists") {
   TempFile file(".korvane", BuildKorvaneFile(FreshRecording(), 5));
   struct Seen {

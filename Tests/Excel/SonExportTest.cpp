@@ -325,17 +325,35 @@ import.driver.Click(IDOK);
   }
 
   TEST_CASE("a damaged file is refused with the library's text and status") {
-    std::vector<std::uint8_t> bytes = EveryKindFile();
-    bytes[static_cast<std::size_t>(SonFileBuilder().ChannelHeader(3)) + 122] = 12;
-    TempFile file(".smr", bytes);
-    Import import;
-    import.driver.OpenFile(file.Path()).AnswerMessageBox();
-    import.Run();
-    CHECK(import.status == 1);
-    REQUIRE(import.driver.MessageBoxes().size() == 1);
-    CHECK(import.driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
-    CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
-    CHECK(import.sheet.CellCount() == 0);
+    // A channel kind past the last, and a waveform's or wave marker's calibration that holds no
+    // number, of which every value would be none either.
+    struct Case {
+      std::string what;
+      int channel;
+      std::size_t at;
+      std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"kind 12", 3, 122, {12}},
+        {"a scale that is no number", 0, 124, LittleEndian(0x7FC00000)},
+        {"an infinite offset", 5, 128, LittleEndian(0x7F800000)},
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.what);
+      std::vector<std::uint8_t> bytes = EveryKindFile();
+      std::copy(c.bytes.begin(), c.bytes.end(),
+                bytes.begin() + SonFileBuilder().ChannelHeader(c.channel) +
+                    static_cast<std::ptrdiff_t>(c.at));
+      TempFile file(".smr", bytes);
+      Import import;
+      import.driver.OpenFile(file.Path()).AnswerMessageBox();
+      import.Run();
+      CHECK(import.status == 1);
+      REQUIRE(import.driver.MessageBoxes().size() == 1);
+      CHECK(import.driver.MessageBoxes()[0].caption == L"Tarnivelle Error");
+      CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
+      CHECK(import.sheet.CellCount() == 0);
+    }
   }
 
   TEST_CASE("a path that the code page holds only with a look-alike opens no other file") {

@@ -505,3 +505,21 @@ import.driver.Click(IDOK);
     CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
     CHECK(import.sheet.CellCount() == 0);
   }
+
+  TEST_CASE("wave markers of no point are a damaged file, not an import of nothing") {
+    // Two traces in two bytes of samples, where each trace needs two: no point to place, and a
+    // count of traces from the file for the columns of each item.
+    SonFileBuilder builder;
+    SonBuilderChannel& marks = builder.Channel(0, kSonAdcMark);
+    marks.traceCount = 2;
+    marks.extraBytes = 2;
+    builder.AddMarkers(0, {{1000, {}, {}}, {2000, {}, {}}});
+    TempFile file(".smr", builder.Build());
+    Import import;
+    import.driver.OpenFile(file.Path()).AnswerMessageBox();
+    import.Run();
+    CHECK(import.status == 1);
+    REQUIRE(import.driver.MessageBoxes().size() == 1);
+    CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
+    CHECK(import.sheet.CellCount() == 0);
+  }

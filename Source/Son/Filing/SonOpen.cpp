@@ -126,16 +126,21 @@ std::int16_t UpgradeHeaders(SONFileSlot& slot, SONUpgrades upgrades) {
   return 0;
 }
 
-// Times need a clock, sampled channels a divide and wave markers at least one trace; without
-// them no time or point of the channel can be placed. The 16-bit samples of waveforms and wave
-// markers need a scale and an offset that are numbers, or none of their values is one.
+// Times need a clock, sampled channels a divide and wave markers at least one trace of at least
+// one point; without them no time or point of the channel can be placed (and a count of traces
+// of no point would still be one of columns to write for each item). The 16-bit samples of
+// waveforms and wave markers need a scale and an offset that are numbers, or none of their
+// values is one.
 std::int16_t CheckSampling(const SONFileSlot& slot) {
   // Every time in the file is a count of ticks of this length.
   const double base = slot.header.timeBase;
   if (slot.header.tickUnits == 0 || !std::isfinite(base) || base <= 0.0) return kSonCorruptFile;
   for (const SONChannelHeader& channel : slot.channels) {
     if (IsSonSampledKind(channel.kind) && channel.divide < 1) return kSonCorruptFile;
-    if (channel.kind == kSonAdcMark && channel.traceCount == 0) return kSonCorruptFile;
+    if (channel.kind == kSonAdcMark &&
+        (channel.traceCount == 0 || channel.extraBytes / (2 * channel.traceCount) == 0)) {
+      return kSonCorruptFile;
+    }
     const bool scaled = channel.kind == kSonAdc || channel.kind == kSonAdcMark;
     if (scaled && (!std::isfinite(channel.channelScale) || !std::isfinite(channel.channelOffset))) {
       return kSonCorruptFile;

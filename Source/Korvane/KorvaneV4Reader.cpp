@@ -146,9 +146,9 @@ bool KorvaneV4Reader::ParseMarker(ByteView record, KorvaneMarker* marker) const 
       marker->dataAt = kMarkerRecordHead;
       return true;
     default: {
-      // The data lies in a data block of the file; the length is its low 32 bits.
+      // The data lies in a data block of the file; the length is its low 32 bits, taken as
+      // signed. Only a read of that block uses it, which reads nothing for a length below 1.
       const auto fileLength = static_cast<std::int32_t>(static_cast<std::uint32_t>(length));
-      if (fileLength < 0) return false;
       marker->fileDataLength = fileLength;
       const auto block = static_cast<std::uint32_t>(record.UInt64(40));
       marker->hasDataBlock = block != kNoDataBlock;

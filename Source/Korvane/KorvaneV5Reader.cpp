@@ -208,10 +208,11 @@ bool KorvaneV5Reader::ParseMarker(ByteView record, KorvaneMarker* marker) const 
   const std::int64_t textLength = record.Int64(32);
   const std::int64_t dataLength = record.Int64(40);
   const std::int64_t fileDataLength = record.Int64(48);
-  // The text and then the data follow the fixed part, inside the record.
+  // The text and then the data follow the fixed part, inside the record. The length of the
+  // data in the data block is only used by a read of that block, which reads nothing for a
+  // length below 1.
   const std::uint64_t room = record.Size() - kMarkerRecordHead;
-  if (textLength < 0 || dataLength < 0 || fileDataLength < 0 ||
-      static_cast<std::uint64_t>(textLength) > room / 2 ||
+  if (textLength < 0 || dataLength < 0 || static_cast<std::uint64_t>(textLength) > room / 2 ||
       static_cast<std::uint64_t>(dataLength) > room - 2 * static_cast<std::uint64_t>(textLength)) {
     return false;
   }

@@ -268,6 +268,8 @@ std::vector<std::uint8_t> KorvaneFileBuilder::MarkerRecord(const KorvaneBuildMar
                                                            std::int64_t dataBlock) {
   ByteWriter w(ByteOrder::kLittle);
   const std::int64_t textLength = m.text.empty() ? 0 : static_cast<std::int64_t>(m.text.size()) + 1;
+  const std::int64_t fileDataLength =
+      m.statedFileData.value_or(static_cast<std::int64_t>(m.fileData.size()));
   w.PutInt64(8, m.type);
   w.PutInt64(16, m.time);
   w.PutFloat64(24, m.value);
@@ -280,14 +282,14 @@ std::vector<std::uint8_t> KorvaneFileBuilder::MarkerRecord(const KorvaneBuildMar
       w.PutInt64(32, static_cast<std::int64_t>(m.data.size()));
       w.PutBytes(48, m.data.data(), m.data.size());
     } else {
-      w.PutInt64(32, static_cast<std::int64_t>(m.fileData.size()));
+      w.PutInt64(32, fileDataLength);
       w.PutInt64(40, dataBlock < 0 ? 0xFFFFFFFFll : dataBlock);
     }
     w.Resize(std::max<std::size_t>(w.Size(), 48));
   } else {
     w.PutInt64(32, textLength);
     w.PutInt64(40, static_cast<std::int64_t>(m.data.size()));
-    w.PutInt64(48, static_cast<std::int64_t>(m.fileData.size()));
+    w.PutInt64(48, fileDataLength);
     w.PutInt64(56, dataBlock < 0 ? 0 : dataBlock);
     PutUtf16(w, 64, m.text, static_cast<std::size_t>(textLength));
     w.PutBytes(64 + 2 * static_cast<std::size_t>(textLength), m.data.data(), m.data.size());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct KorvaneBuildMarker {
   std::vector<std::uint8_t> data;      // kept in the record
   std::vector<std::uint8_t> fileData;  // kept in a data block of the file
   std::int64_t recordSize = -1;        // damage: the size the record states; -1 its true size
+  // Damage: the length of the data in the data block that the record states, if not its own.
+  std::optional<std::int64_t> statedFileData;
 };
 
 struct KorvaneBuildSweep {

@@ -99,6 +99,10 @@ TEST_CASE("markers arrive as four columns in time order") {
        [](KorvaneRecording& r) { r.series[0].sweeps[0].emptyMarkerBlock = true; }, 1e-4},
       {"with a marker buffer larger than the file",
        [](KorvaneRecording& r) { r.declaredMarkerBuffer = std::int64_t{1} << 50; }, 1e-4},
+      // A length that only a read of the marker's data block would use, and that then reads
+      // nothing.
+      {"with a marker whose data in the file has a negative length",
+       [](KorvaneRecording& r) { r.series[0].sweeps[0].markers[4].statedFileData = -5; }, 1e-4},
       // Without a usable sample rate a sample counts as a second, as in the list.
       {"at a rate of 0", [](KorvaneRecording& r) { r.clock = 0; }, 1.0},
       {"at a negative rate", [](KorvaneRecording& r) { r.clock = -20000; }, 1.0},

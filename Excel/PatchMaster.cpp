@@ -115,8 +115,8 @@ int WritePatchMasterData(PatchMasterImportRequest& request) {
         if (const int status = timeColumn(count, 1, 0)) return status;
       }
       const int status = sheet.AppendColumn(count, [&](std::int64_t row, std::span<double> block) {
-        return reader.ReadStimulus(channel, static_cast<int>(first + row),
-                                   static_cast<int>(block.size()), block.data());
+        return reader.ReadStimulus(channel, first + row, static_cast<int>(block.size()),
+                                   block.data());
       });
       if (status != 0) return status;
     }

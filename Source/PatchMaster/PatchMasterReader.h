@@ -152,7 +152,9 @@ class PatchMasterReader : public PatchMasterTrees {
   int ReadData(int channel, int first, int count, double* out);
   int ReadLeak(int channel, int first, int count, double* out);
   int ReadRawData(int channel, int first, int count, double* out);
-  int ReadStimulus(int channel, int first, int count, double* out) const;
+  // The first sample counts raw samples of the sweep, which a compressed channel's traces can
+  // stretch past the largest int.
+  int ReadStimulus(int channel, std::int64_t first, int count, double* out) const;
   int ReadWholeStimulus(int channel, double* out) const;
   int ReadInt16Samples(const PatchMasterTraceRecord& trace, std::int64_t offset, int count,
                        double* out);

@@ -120,7 +120,7 @@ int PatchMasterReader::ReadRawData(int channel, int first, int count, double* ou
   return status;
 }
 
-int PatchMasterReader::ReadStimulus(int channel, int first, int count, double* out) const {
+int PatchMasterReader::ReadStimulus(int channel, std::int64_t first, int count, double* out) const {
   if (const int status = CheckDa(Need::kSweep, channel)) return status;
   if (first < 0) return kPatchMasterBadSection;
   if (count < 1) return kPatchMasterOk;

@@ -292,6 +292,39 @@ TEST_CASE("a stimulus column holds one value a sample across its blocks of 65,53
   CHECK(wrong == 0);
 }
 
+TEST_CASE("a stimulus section beyond the largest int of raw samples reads where it lies") {
+  // A channel of 2,000,000,000 points kept at half rate spans 4,000,000,000 raw samples; the
+  // stimulus holds -70 for the first half of them and ramps to 10 over the second. Only the
+  // stimulus is imported, so only the first points are stored.
+  FileSet set;
+  Stimulation stimulation{.interval = 1e-4};
+  Channel channel{.da = true, .compression = 2, .holding = -70.0};
+  channel.segments = {{.voltage = -70.0, .duration = 200000.0},
+                      {.segmentClass = 1, .voltage = 10.0, .duration = 200000.0}};
+  stimulation.channels = {channel};
+  set.stimulations.push_back(stimulation);
+  Trace trace{.number = 1, .points = 2000000000};
+  trace.position = set.AddSamples(std::vector<double>(16, 0.0), 0);
+  set.groups.push_back({.series = {{.sweeps = {{.traces = {trace}}}}}});
+  const PatchMasterFiles files(set, true);
+  HostWorksheet sheet;
+  CHECK(Import(files.Path(), sheet, [](DialogDriver& d) {
+          d.Check(kSeriesDataBox, false).Check(kSeriesStimulusBox, true);
+          ChooseSection(d, "300000", "300000.0009");
+          d.Click(IDOK);
+        }) == 0);
+  REQUIRE(sheet.UsedColumns() == 2);
+  // About ten rows, as the seconds of the section fall on the samples.
+  CHECK(sheet.UsedRows() >= 9);
+  const double first = std::round(sheet.Number(0, 0) / 1e-4);
+  CHECK(first == doctest::Approx(3e9).epsilon(1e-9));
+  for (std::int64_t row = 0; row < sheet.UsedRows(); ++row) {
+    CAPTURE(row);
+    const double into = first + static_cast<double>(row) - 2e9;
+    CHECK(sheet.Number(row, 1) == doctest::Approx(-70.0 + (into + 1) * 80.0 / 2e9).epsilon(1e-12));
+  }
+}
+
 TEST_CASE("a trace with a negative point count imports empty beside the others") {
   FileSet set = SimpleSet(2, 10);
   set.groups[0].series[0].sweeps[0].traces[0].points = -1;

@@ -227,23 +227,36 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
   };
   std::int64_t dataOffset = 0;
   advance(start, dataOffset, startOffset);
-  // The samples that segment n gives a section from the given offset on.
-  const auto sectionLength = [&](std::int32_t n, std::int64_t offset) -> std::int64_t {
-    // Segments of class 2 stand for a fixed pause in a section's stimulus.
+  // The recorded samples that segment n gives from the data start on, and where in the segment
+  // they begin. Segments of class 2 stand for a fixed pause of 4 samples (none right after the
+  // start or another such segment) whatever they last; the sweep's samples are counted through
+  // the segments as they are written, so that a section gives the same values wherever it
+  // starts.
+  const auto recorded = [&](std::int32_t n) -> std::int64_t {
     if (shape.Class(n) == kPulseShortened)
       return n == 1 || shape.Class(n - 1) == kPulseShortened ? 0 : 4;
-    return std::max<std::int64_t>(0, shape.Length(n) - offset);
+    return std::max<std::int64_t>(0, shape.Length(n) - (n == start ? dataOffset : 0));
   };
+  const auto origin = [&](std::int32_t n) -> std::int64_t { return n == start ? dataOffset : 0; };
+  // The first sample: segment n, that many of its recorded samples in.
   std::int32_t n = start;
-  std::int64_t offset = dataOffset;
-  advance(n, offset, first);
+  std::int64_t into = 0;
+  for (std::int64_t skip = first; skip > 0 && n <= shape.Segments();) {
+    const std::int64_t left = recorded(n);
+    if (skip < left) {
+      into = skip;
+      break;
+    }
+    skip -= left;
+    ++n;
+  }
   std::int64_t written = 0;
   while (n <= shape.Segments() && written < count) {
-    const std::int64_t length = std::min<std::int64_t>(sectionLength(n, offset), count - written);
-    shape.Write(n, offset, length, out + written);
+    const std::int64_t length = std::min<std::int64_t>(recorded(n) - into, count - written);
+    shape.Write(n, origin(n) + into, length, out + written);
     written += length;
     ++n;
-    offset = 0;
+    into = 0;
   }
   // Past its last segment the stimulus stays where it ended: at the last sample that a section
   // from sample 0 writes, so that a section gives the same values wherever it starts.
@@ -254,9 +267,8 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
     ended = true;
   } else {
     for (std::int32_t s = start; s <= shape.Segments(); ++s) {
-      const std::int64_t at = s == start ? dataOffset : 0;
-      if (const std::int64_t length = sectionLength(s, at); length > 0) {
-        shape.Write(s, at + length - 1, 1, &last);
+      if (const std::int64_t length = recorded(s); length > 0) {
+        shape.Write(s, origin(s) + length - 1, 1, &last);
         ended = true;
       }
     }

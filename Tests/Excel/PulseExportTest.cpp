@@ -193,6 +193,35 @@ TEST_CASE("a trigger time past its segment's end places the stimulus alike in ev
   }
 }
 
+TEST_CASE("a shortened segment places the stimulus after it alike in every row block") {
+  FileSet set = SimpleSet(1, 70000, false, false);
+  // 100 samples at 1; a segment of class 2 that lasts 1,000 samples and stands for 4 in the
+  // recording; 65,500 at 3, then 4 to the end.
+  Stimulus& stimulus = set.stimuli[0];
+  stimulus.triggers.clear();
+  stimulus.segments = {{.level = 1.0, .duration = 0.01},
+                       {.segmentClass = 2, .level = 2.0, .duration = 0.1},
+                       {.level = 3.0, .duration = 6.55},
+                       {.level = 4.0, .duration = 1.0}};
+  const PulseFiles files(set);
+  HostWorksheet sheet;
+  Import(files.Path(), sheet, [](DialogDriver& d) {
+    d.Check(kSeriesDataBox, false)
+        .Check(kSeriesTimeBox, false)
+        .Check(kSeriesStimulusBox, true)
+        .Click(IDOK);
+  });
+  REQUIRE(sheet.UsedRows() == 70000);
+  const auto expected = [](int row) { return row < 100 ? 1 : row < 104 ? 2 : row < 65604 ? 3 : 4; };
+  int wrong = 0, firstWrong = -1;
+  for (int row = 0; row < 70000; ++row) {
+    if (sheet.Number(row, 0) == expected(row)) continue;
+    if (wrong++ == 0) firstWrong = row;
+  }
+  CAPTURE(firstWrong);
+  CHECK(wrong == 0);
+}
+
 TEST_CASE("a series whose stimulus record is missing gets no made-up times") {
   // Its channels are counted by the stimulus record, so none is listed; the time column alone
   // is what could be asked for.

@@ -100,7 +100,14 @@ TEST_CASE("class 2 segments start the data and are shortened in sections") {
                                  {.level = 1.0, .duration = 0.002},
                                  {.segmentClass = 2, .level = 5.0, .duration = 0.010},
                                  {.level = 2.0, .duration = 0.002}}};
-  CheckValues(Synthesised(StimulusSet(stimulus), 0, 8), {1, 1, 5, 5, 5, 5, 2, 2});
+  const std::vector<double> whole = Synthesised(StimulusSet(stimulus), 0, 8);
+  CheckValues(whole, {1, 1, 5, 5, 5, 5, 2, 2});
+  // A section from any sample on, inside or after a shortened segment, reads as the whole does.
+  for (int first = 1; first < 8; ++first) {
+    CAPTURE(first);
+    CheckValues(Synthesised(StimulusSet(stimulus), first, 8 - first),
+                std::vector<double>(whole.begin() + first, whole.end()));
+  }
 }
 
 TEST_CASE("sine and square segments, and levels that step from sweep to sweep") {

@@ -56,9 +56,11 @@ int WritePatchMasterData(PatchMasterImportRequest& request) {
   const std::int64_t count = std::min(choices.section.sampleCount, perSweep - first);
   reader.SelectGroupSeries(choices.group, choices.series);
   double dt = 0;
-  reader.GetSampleInterval(&dt);
+  const int interval = reader.GetSampleInterval(&dt);
 
   SheetColumns sheet(request.sheet, [&](int status) { return ReaderText(reader, status); });
+  // Times need an interval that the series can give.
+  if (choices.time != 0 && interval != 0) return sheet.ReaderError(interval);
   // Row r of a compressed trace stands beside sample first / f + r of it, which was taken at raw
   // sample (first / f + r) x f + skip.
   const auto timeColumn = [&](std::int64_t rows, std::int64_t factor, std::int64_t skip) {

@@ -444,6 +444,7 @@ int PatchMasterReader::GetStimulationName(char* buffer, int length) const {
 
 int PatchMasterReader::GetSampleInterval(double* seconds) const {
   if (const int status = Check(Need::kSeries)) return status;
+  if (!IsUsableInterval(Stimulation().sampleInterval)) return kPatchMasterCorrupt;
   *seconds = Stimulation().sampleInterval;
   return kPatchMasterOk;
 }
@@ -650,6 +651,7 @@ int PatchMasterReader::GetChannelCompression(int channel, int* factor, int* skip
 
 int PatchMasterReader::GetChannelSampleInterval(int channel, double* seconds) const {
   if (const int status = CheckAd(Need::kSeries, channel)) return status;
+  if (!IsUsableInterval(Stimulation().sampleInterval)) return kPatchMasterCorrupt;
   *seconds = AdRecord(channel).compressionFactor * Stimulation().sampleInterval;
   return kPatchMasterOk;
 }

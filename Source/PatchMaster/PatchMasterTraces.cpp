@@ -15,7 +15,8 @@
 int PatchMasterReader::ReadRun(const PatchMasterTraceRecord& trace, std::int64_t offset, int count,
                                double* out) {
   const int size = SampleSize(trace.dataFormat);
-  if (size == 0) return kPatchMasterCorrupt;
+  // A factor that is no number or infinite would make every sample up.
+  if (size == 0 || !std::isfinite(trace.dataFactor)) return kPatchMasterCorrupt;
   const std::int64_t position = static_cast<std::int64_t>(trace.dataPosition) + offset * size;
   const std::int64_t bytes = static_cast<std::int64_t>(count) * size;
   // Samples that the ".dat" file does not hold are a damaged file, not values.
@@ -130,6 +131,8 @@ int PatchMasterReader::ReadStimulus(int channel, std::int64_t first, int count, 
     return kPatchMasterOk;
   }
   const PatchMasterStimulationRecord& stimulation = Stimulation();
+  // The segments' lengths are counted in the interval.
+  if (!IsUsableInterval(stimulation.sampleInterval)) return kPatchMasterCorrupt;
   const PatchMasterSweepStimulus shape(parameters_, stimulation, record, sweep_->stimulusSweep);
   // The recorded data begin at the data start: that far into its segment and, when the time
   // runs past the segment's end, on into the segments after it (a time before the segment's

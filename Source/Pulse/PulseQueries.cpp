@@ -347,7 +347,6 @@ int PulseGetChannelUnitCode(PulseHandle* handle, int channel, int* code) {
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
-PULSE_STIMULUS_QUERY(PulseGetSampleInterval, double, stimulus->sampleInterval)
 PULSE_STIMULUS_QUERY(PulseGetADChannelCount, int, stimulus->adChannels)
 PULSE_STIMULUS_QUERY(PulseGetPlannedSweepCount, int, stimulus->plannedSweeps)
 PULSE_STIMULUS_QUERY(PulseGetSegmentCount, int, static_cast<int>(stimulus->segments.size()))
@@ -356,6 +355,14 @@ PULSE_STIMULUS_QUERY(PulseGetTriggerTime, double,
                      TriggerCount(*stimulus) > 0 ? stimulus->triggers[0].time : 0.0)
 PULSE_STIMULUS_QUERY(PulseGetLevelMode, int, stimulus->levelMode)
 PULSE_STIMULUS_QUERY(PulseGetStimulusValue226, int, stimulus->value226)
+
+int PulseGetSampleInterval(PulseHandle* handle, double* seconds) {
+  const PulseStimulusRecord* stimulus = nullptr;
+  if (const int status = SeriesStimulus(handle, Need::kSeries, &stimulus)) return status;
+  if (!pulse::IsUsableInterval(stimulus->sampleInterval)) return kPulseCorrupt;
+  *seconds = stimulus->sampleInterval;
+  return kPulseOk;
+}
 
 int PulseGetStimulusName(PulseHandle* handle, char* buffer, int length) {
   const PulseStimulusRecord* stimulus = nullptr;

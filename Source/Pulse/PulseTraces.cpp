@@ -1,6 +1,7 @@
 // Recorded traces of the selected sweep, read from the ".dat" file, and its stimulus
 // synthesised from the stimulus record's segments.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
@@ -30,6 +31,10 @@ int ReadSamples(PulseHandle* handle, std::int32_t format, int trace, int first, 
   const PulseSweepRecord& sweep = *handle->sweep;
   const int size = SampleSize(format);
   if (size == 0) return kPulseCorrupt;
+  const double factor =
+      trace == 0 || (trace == kLeakTrace && sweep.leak != 0) ? sweep.factor0 : sweep.factor1;
+  // A factor that is no number or infinite would make every sample up.
+  if (!std::isfinite(factor)) return kPulseCorrupt;
   const std::int64_t position =
       static_cast<std::int64_t>(sweep.dataOffset) +
       (static_cast<std::int64_t>(trace) * sweep.sampleCount + first) * size;
@@ -37,8 +42,6 @@ int ReadSamples(PulseHandle* handle, std::int32_t format, int trace, int first, 
   // Samples that the ".dat" file does not hold are a damaged file, not values.
   if (position + bytes > handle->datSize) return kPulseCorrupt;
   const ByteOrder order = sweep.littleEndian != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
-  const double factor =
-      trace == 0 || (trace == kLeakTrace && sweep.leak != 0) ? sweep.factor0 : sweep.factor1;
   const SystemError error = ReadSamplesAt(handle->datFile, position, format, order,
                                           static_cast<std::size_t>(count), factor, out);
   if (error == kErrorHandleEof) return kPulseCorrupt;
@@ -197,6 +200,8 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
   const PulseStimulusRecord* stimulus = nullptr;
   if (const int status = SweepStimulus(handle, &stimulus)) return status;
   if (const int status = CheckSection(*handle->sweep, first, count)) return status;
+  // The segments' lengths are counted in the interval.
+  if (!pulse::IsUsableInterval(stimulus->sampleInterval)) return kPulseCorrupt;
   const StimulusShape shape(*stimulus, *handle->series, handle->sweep->index);
   // Sample 0 of the sweep is the stimulus at trigger 1, or at the start of its first segment. A
   // trigger time past its segment's end runs on into the segments after it, and one before the

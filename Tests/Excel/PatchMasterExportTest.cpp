@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "../PatchMaster/PatchMasterFiles.h"
@@ -322,6 +323,45 @@ TEST_CASE("a stimulus section beyond the largest int of raw samples reads where 
     CAPTURE(row);
     const double into = first + static_cast<double>(row) - 2e9;
     CHECK(sheet.Number(row, 1) == doctest::Approx(-70.0 + (into + 1) * 80.0 / 2e9).epsilon(1e-12));
+  }
+}
+
+TEST_CASE("an interval or a data factor that is no number is damage, not a column of it") {
+  // What each damage still lets the import write before it stops: the time column beside an
+  // infinite factor's data.
+  struct Damage {
+    double interval;
+    double factor;
+    bool stimulusAlone;
+    std::size_t cellsBefore;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (const Damage& damage : {Damage{nan, 0.5, false, 0}, Damage{-1e-4, 0.5, false, 0},
+                               Damage{1e-4, infinity, false, 10}, Damage{nan, 0.5, true, 0}}) {
+    CAPTURE(damage.interval);
+    CAPTURE(damage.factor);
+    CAPTURE(damage.stimulusAlone);
+    FileSet set = SimpleSet(1, 10);
+    set.stimulations[0].interval = damage.interval;
+    set.groups[0].series[0].sweeps[0].traces[0].factor = damage.factor;
+    const PatchMasterFiles files(set, true);
+    HostWorksheet sheet;
+    ForgetRememberedChoices(L"PatchMasterSignature");
+    DialogDriver driver;
+    driver.OpenFile(files.Path());
+    if (damage.stimulusAlone) {
+      driver.Check(kSeriesDataBox, false)
+          .Check(kSeriesTimeBox, false)
+          .Check(kSeriesStimulusBox, true);
+    }
+    driver.Click(IDOK).AnswerMessageBox();
+    CHECK(CallLibraryExport("XLPatchMasterFileLoad", sheet) == kPatchMasterCorrupt);
+    INFO(driver.FailureText());
+    CHECK(driver.Succeeded());
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].text == L"PatchMaster: The file is corrupted.");
+    CHECK(sheet.CellCount() == damage.cellsBefore);
   }
 }
 

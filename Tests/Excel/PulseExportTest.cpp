@@ -1,5 +1,6 @@
 #include <doctest.h>
 
+#include <limits>
 #include <vector>
 
 #include "../Pulse/PulseFiles.h"
@@ -220,6 +221,45 @@ TEST_CASE("a shortened segment places the stimulus after it alike in every row b
   }
   CAPTURE(firstWrong);
   CHECK(wrong == 0);
+}
+
+TEST_CASE("an interval or a scale factor that is no number is damage, not a column of it") {
+  // What each damage still lets the import write before it stops: the time column beside an
+  // infinite factor's data.
+  struct Damage {
+    double interval;
+    double factor;
+    bool stimulusAlone;
+    std::size_t cellsBefore;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (const Damage& damage : {Damage{nan, 0.001, false, 0}, Damage{-1e-4, 0.001, false, 0},
+                               Damage{1e-4, infinity, false, 10}, Damage{nan, 0.001, true, 0}}) {
+    CAPTURE(damage.interval);
+    CAPTURE(damage.factor);
+    CAPTURE(damage.stimulusAlone);
+    FileSet set = SimpleSet(1, 10, false, false);
+    set.stimuli[0].interval = damage.interval;
+    set.groups[0].series[0].sweeps[0].factor0 = damage.factor;
+    const PulseFiles files(set);
+    HostWorksheet sheet;
+    ForgetRememberedChoices(L"PulseSignature");
+    DialogDriver driver;
+    driver.OpenFile(files.Path());
+    if (damage.stimulusAlone) {
+      driver.Check(kSeriesDataBox, false)
+          .Check(kSeriesTimeBox, false)
+          .Check(kSeriesStimulusBox, true);
+    }
+    driver.Click(IDOK).AnswerMessageBox();
+    CHECK(CallLibraryExport("XLPulseFileLoad", sheet) == kPulseCorrupt);
+    INFO(driver.FailureText());
+    CHECK(driver.Succeeded());
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].text == L"Pulse: The file is corrupted.");
+    CHECK(sheet.CellCount() == damage.cellsBefore);
+  }
 }
 
 TEST_CASE("a series whose stimulus record is missing gets no made-up times") {

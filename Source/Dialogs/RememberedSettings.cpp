@@ -34,9 +34,12 @@ void Apply(const RememberedValue& value) {
 }
 
 std::wstring TextOf(const RememberedValue& value) {
-  const std::string text =
-      value.integer != nullptr ? Format("%d", *value.integer) : Format("%.6f", *value.real);
-  return Widen(text.substr(0, kValueSize - 1));
+  if (value.integer != nullptr) return Widen(Format("%d", *value.integer));
+  std::string text = Format("%.6f", *value.real);
+  // Six decimals of a value of 248 digits or more take more than a stored value holds, and cut
+  // they would read back as another number: such a value is stored as the digits it needs.
+  if (text.size() > kValueSize - 1) text = Format("%.17g", *value.real);
+  return Widen(text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dialogs (worked by the dialog driver) and the worksheet stand-in.
 #include <doctest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -210,13 +211,15 @@ TEST_CASE("what an edit shows and enables is what is imported") {
   CHECK(sheet.Number(2, 1) == 1234567.0);  // the blank cell
   CHECK(sheet.Number(1, 1) == 25.0);       // the error cell
 
-  // A number typed longer than 255 characters is read whole, not as its first 255.
+  // A number typed longer than 255 characters is read whole, not as its first 255, and is
+  // remembered as itself although its six decimals would not fit.
   HostWorksheet whole;
   DialogDriver driver;
   driver.OpenFile(file.Path()).Type(kATFBlankEdit, "1" + std::string(299, '0')).Click(IDOK);
   CHECK(Import(whole) == 0);
   CHECK_MESSAGE(driver.Succeeded(), driver.FailureText());
   CHECK(whole.Number(2, 1) == 1e299);
+  CHECK(std::wcstod(StoredSetting(L"ATFBlankReplacement").c_str(), nullptr) == 1e299);
 }
 
 TEST_CASE("a file that cannot be read is reported with its reason, and nothing is imported") {

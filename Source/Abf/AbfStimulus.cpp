@@ -219,7 +219,14 @@ int ABFReadStimulus(ABFHandle* handle, int dac, double* values) {
   // be lined up with it.
   if (n != h.header.samplesPerEpisode / h.header.adcChannelCount) return kAbfStimulusDisabled;
   try {
-    if (source == kAbfEpochWaveform) return EpochWaveform(h, dac, h.currentSweep, n, values);
+    if (source == kAbfEpochWaveform) {
+      const int status = EpochWaveform(h, dac, h.currentSweep, n, values);
+      // A level that is no number, or infinite, comes of a damaged protocol: no value stands
+      // for the samples it gives.
+      const auto finite = [](double value) { return std::isfinite(value); };
+      if (status == kAbfOk && !std::all_of(values, values + n, finite)) return kAbfCorrupted;
+      return status;
+    }
     return DacFileWaveform(&h, dac, h.currentSweep, n, values);
   } catch (const std::bad_alloc&) {
     return kAbfOutOfMemory;

@@ -227,6 +227,11 @@ TEST_CASE("a stimulus that was not put out is refused") {
   unscaledDacFile.dacs[0].placeDacFile = true;
   unscaledDacFile.dacFileSamples.assign(64, 100);
   unscaledDacFile.dacRange = std::numeric_limits<float>::quiet_NaN();
+  // Epochs whose levels are no number, or infinite, would give such samples too.
+  AbfRecording levelOfNoNumber = StimulusSetup();
+  levelOfNoNumber.epochs = {Epoch(0, kAbfEpochStep, std::numeric_limits<float>::quiet_NaN(), 10)};
+  AbfRecording infiniteHolding = StimulusSetup();
+  infiniteHolding.dacs[0].holdingLevel = std::numeric_limits<float>::infinity();
   const Case cases[] = {
       {"DAC 8", StimulusSetup(), 8, kAbfBadChannel, -1},
       {"not episodic", gapFree, 0, kAbfStimulusDisabled, kAbfNoWaveform},
@@ -236,6 +241,8 @@ TEST_CASE("a stimulus that was not put out is refused") {
       {"a train without a period", version1Train, 0, kAbfStimulusDisabled, kAbfEpochWaveform},
       {"a DAC file at block 0", noDacFile, 0, kAbfStimulusDisabled, kAbfDacFileWaveform},
       {"a DAC file scaled by no number", unscaledDacFile, 0, kAbfCorrupted, kAbfDacFileWaveform},
+      {"a step to no number", levelOfNoNumber, 0, kAbfCorrupted, kAbfEpochWaveform},
+      {"an infinite holding level", infiniteHolding, 0, kAbfCorrupted, kAbfEpochWaveform},
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);

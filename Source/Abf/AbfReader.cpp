@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "Abf/AbfHandle.h"
@@ -159,10 +160,11 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
   } else {
     if (const int status = ABFReadVersion1Header(file, &h->header)) return status;
   }
-  // Every time and duration is counted in the sampling interval: one that is no number, an
-  // infinity or negative would make them all up.
-  const float interval = h->header.sequenceInterval;
-  if (!(interval >= 0.0f) || std::isinf(interval)) return kAbfCorrupted;
+  // Every time and duration is counted in the sampling interval, and synch, tag and delta times
+  // in the synch unit: one that is no number, an infinity or negative would make them up.
+  for (const float unit : {h->header.sequenceInterval, h->header.synchTimeUnit}) {
+    if (!(unit >= 0.0f) || std::isinf(unit)) return kAbfCorrupted;
+  }
   IndexEpochs(h);
   if (const int status = MeasureHeldSamples(h)) return status;
   if (const int status = ReadSynchArray(h, file)) return status;

@@ -274,6 +274,15 @@ TEST_CASE("a damaged or foreign file is refused with a status") {
       {"a negative sampling interval",
        withPatch(v2, 512 + 2, [](ByteWriter& w, std::size_t at) { w.PutFloat32(at, -100.0f); }),
        kAbfCorrupted},
+      {"a synch time unit that is no number",
+       withPatch(v1, 130,
+                 [](ByteWriter& w, std::size_t at) {
+                   w.PutFloat32(at, std::numeric_limits<float>::quiet_NaN());
+                 }),
+       kAbfCorrupted},
+      {"a negative synch time unit",
+       withPatch(v2, 512 + 14, [](ByteWriter& w, std::size_t at) { w.PutFloat32(at, -1.0f); }),
+       kAbfCorrupted},
   };
   for (const Case& c : cases) {
     CAPTURE(c.what);

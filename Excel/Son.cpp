@@ -39,7 +39,7 @@ SheetColumns ColumnsOf(const SONImportRequest& request) {
 int WriteSONWaveform(SONImportRequest& request) {
   SONReader& reader = *request.reader;
   const double interval = request.section.sampleInterval;
-  const std::int64_t first = CeilToInt64(SectionStart(request) / interval);
+  const std::int64_t first = CeilToInt64(WholeIfRounded(SectionStart(request) / interval));
   const int count = request.count;
   SheetColumns columns = ColumnsOf(request);
   if (request.time != 0) {

@@ -25,3 +25,14 @@ inline std::int64_t TruncateToInt64(double value) {
 }
 
 inline std::int64_t CeilToInt64(double value) { return TruncateToInt64(std::ceil(value)); }
+
+// A quotient of two times, such as a time over a sample interval: the whole number that it is
+// but for the rounding of the times and of the division (a few parts in 10^16 of it), or else
+// the quotient itself. A section typed at a sample's time (0.0001 s over 0.0001 s, an interval
+// of 100 ticks of 1e-6 s, comes out 1.0000000000000002) then starts at that sample rather than
+// the next, and one typed at an event's tick holds that event.
+inline double WholeIfRounded(double quotient) {
+  const double whole = std::nearbyint(quotient);
+  const double slack = 16 * std::numeric_limits<double>::epsilon() * std::fabs(quotient);
+  return std::fabs(quotient - whole) <= slack ? whole : quotient;
+}

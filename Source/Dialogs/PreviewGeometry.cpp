@@ -205,10 +205,10 @@ Section SectionOfMarkers(const MarkerPositions& markers, int lastX, double span)
 SectionSamples SamplesOfSection(bool enabled, double start, double end, std::int64_t longest,
                                 double interval) {
   if (!enabled) return {0, longest};
-  const std::int64_t first = CeilToInt64(start / interval);
+  const std::int64_t first = CeilToInt64(WholeIfRounded(start / interval));
   // A section that starts after the last sample, or over traces of no samples, holds none.
   if (first >= longest) return {first, 0};
-  std::int64_t last = TruncateToInt64(end / interval);
+  std::int64_t last = TruncateToInt64(WholeIfRounded(end / interval));
   if (last >= longest) last = longest - 1;
   if (last < first) last = first;
   return {first, last - first + 1};

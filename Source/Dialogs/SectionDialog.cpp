@@ -122,9 +122,9 @@ void UpdateSectionNumbers(SectionRequest* request) {
     last = request->variant->lastEventAtOrBefore(request->end);
     if (last < 0) last = 0;
   } else {
-    first = CeilToInt64(request->start / request->sampleInterval);
+    first = CeilToInt64(WholeIfRounded(request->start / request->sampleInterval));
     if (first >= count) first = count - 1;
-    last = TruncateToInt64(request->end / request->sampleInterval);
+    last = TruncateToInt64(WholeIfRounded(request->end / request->sampleInterval));
     if (last >= count) last = count - 1;
     if (last < first && request->end >= request->start) last = first;
   }

@@ -286,8 +286,9 @@ void SONDialog::UpdateSectionText() {
           Format("Duration (s): %.*f    %s: %d", decimals, request_.duration, unit, request_.count);
     } else {
       if (IsWaveform()) {
-        request_.count =
-            std::max(1, TruncateToInt32((section.end - section.start) / section.sampleInterval));
+        const double interval = section.sampleInterval;
+        request_.count = std::max(1, TruncateToInt32(WholeIfRounded(section.end / interval) -
+                                                     WholeIfRounded(section.start / interval)));
       } else {
         Reader().CountEventsInRange(request_.channel, section.start, section.end, &request_.count);
       }

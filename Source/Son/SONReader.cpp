@@ -7,6 +7,7 @@
 
 #include "Common/ByteView.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 #include "Son/Filing/SonFiling.h"
 
 namespace {
@@ -458,15 +459,20 @@ int SONReader::GetEventCount(int index, int* count) const {
   return kSonReaderOk;
 }
 
+double SONReader::TicksOf(double seconds) const {
+  return WholeIfRounded(seconds / GetSecondsPerTick());
+}
+
 int SONReader::CountEventsInRange(int index, double start, double end, int* count) const {
   SONChannelEvent* channel = nullptr;
   SONChannel son = 0;
   if (const int status = CheckEvent(index, &channel, &son)) return status;
-  const double tick = GetSecondsPerTick();
+  const double from = TicksOf(start);
+  const double to = TicksOf(end);
   int i = 0;
-  while (i < channel->eventCount && channel->times[i] * tick < start) ++i;
+  while (i < channel->eventCount && channel->times[i] < from) ++i;
   int n = 0;
-  while (i + n < channel->eventCount && channel->times[i + n] * tick <= end) ++n;
+  while (i + n < channel->eventCount && channel->times[i + n] <= to) ++n;
   *count = n;
   return kSonReaderOk;
 }
@@ -488,9 +494,9 @@ int SONReader::FindFirstEventAtOrAfter(int index, double time, int* event) const
   SONChannel son = 0;
   if (const int status = CheckEvent(index, &channel, &son)) return status;
   *event = -1;
-  const double tick = GetSecondsPerTick();
+  const double ticks = TicksOf(time);
   for (int i = 0; i < channel->eventCount; ++i) {
-    if (channel->times[i] * tick >= time) {
+    if (channel->times[i] >= ticks) {
       *event = i;
       break;
     }
@@ -503,9 +509,9 @@ int SONReader::FindLastEventAtOrBefore(int index, double time, int* event) const
   SONChannel son = 0;
   if (const int status = CheckEvent(index, &channel, &son)) return status;
   *event = -1;
-  const double tick = GetSecondsPerTick();
+  const double ticks = TicksOf(time);
   for (int i = channel->eventCount - 1; i >= 0; --i) {
-    if (channel->times[i] * tick <= time) {
+    if (channel->times[i] <= ticks) {
       *event = i;
       break;
     }

@@ -119,6 +119,9 @@ class SONReader {
   int ForEachBufferedItem(SONChannelEvent& channel, int first, int count, Visit visit);
   // The items that share the tick of item index, as the first of them and one past the last.
   std::pair<int, int> ItemsOfTick(const SONChannelEvent& channel, int index) const;
+  // A time in seconds as ticks, a whole number of them where it is one but for rounding, so
+  // that a time stated in seconds at an event's tick is that event's time.
+  double TicksOf(double seconds) const;
 
   std::int32_t lastCode_ = 0;
   std::int32_t handle_ = -1;

@@ -1,8 +1,10 @@
 #include <doctest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "Common/Text.h"
 #include "Dialogs/PreviewGeometry.h"
 
 TEST_CASE("seconds are shown with the decimals of the sample interval") {
@@ -205,6 +207,19 @@ TEST_CASE("the section is stated in times and samples") {
     CHECK(SamplesOfSection(true, 0.0, 0.0, 0, 0.001).count == 0);
     CHECK(SectionLine(TextsOfSection(true, 1.0, 2.0, 1000, 0.001)) ==
           "Start (s): 1.000    End (s): 2.000    Samples: 0");
+  }
+  SUBCASE("ends at samples' times, whatever the rounding of their quotients") {
+    // An interval of 100 ticks of 1e-6 s: 0.0001 s over it comes out 1.0000000000000002, and
+    // 0.0008 s 8.000000000000002.
+    const double interval = 100 * 1e-6;
+    for (int k = 0; k < 12; ++k) {
+      CAPTURE(k);
+      const double at = std::stod(Format("%.4f", k * interval));
+      const SectionSamples from = SamplesOfSection(true, at, 0.0011, 12, interval);
+      CHECK(from.first == k);
+      CHECK(from.count == 12 - k);
+      CHECK(SamplesOfSection(true, 0.0, at, 12, interval).count == k + 1);
+    }
   }
   SUBCASE("no section") {
     const SectionTexts texts = TextsOfSection(false, 0.2, 0.3, 1000, 0.001);

@@ -523,3 +523,43 @@ import.driver.Click(IDOK);
     CHECK(import.driver.MessageBoxes()[0].text == L"SON: Library: Corrupt file.");
     CHECK(import.sheet.CellCount() == 0);
   }
+
+  TEST_CASE("a section typed at a sample's or an event's time starts with it") {
+    // 0.0003 s over the 100 us interval comes out a little above 3, and the tick of the event at
+    // 7 ms a little below 0.007 s.
+    struct Case {
+      std::string what;
+      int channel;
+      const char* start;
+      const char* end;
+      std::string numbers;
+      std::vector<std::vector<double>> columns;  // by column, then row
+    };
+    const Case cases[] = {
+        {"a waveform", kAdcIndex, "0.0001", "0.0003", "1 3", {{100e-6, 200e-6}, {1.5, 2.5}}},
+        {"an event channel", kFallIndex, "0.007", "0.009", "7 9", {{0.007, 0.008, 0.009}}},
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.what);
+      TempFile file(".smr", EveryKindFile());
+      Import import;
+      std::wstring numbers;
+      import.driver.OpenFile(file.Path()).SelectItems(kChannels, {c.channel}).Click(kSectionButton);
+    import.driver.Type(3, c.start).Type(4, c.end).Inspect([&numbers](HWND dialog) {
+      numbers = ControlText(dialog, 5) + L" " + ControlText(dialog, 6);
+    });
+    import.driver.Click(IDOK).Click(IDOK);
+    import.Run();
+    CHECK(Narrow(numbers) == c.numbers);
+    CHECK(import.status == 0);
+    REQUIRE(import.sheet.UsedColumns() == static_cast<int>(c.columns.size()));
+    for (std::size_t column = 0; column < c.columns.size(); ++column) {
+      const std::vector<double>& rows = c.columns[column];
+      CHECK(import.sheet.UsedRows() == static_cast<std::int64_t>(rows.size()));
+      for (std::size_t row = 0; row < rows.size(); ++row) {
+        CHECK(import.At(static_cast<std::int64_t>(row), static_cast<int>(column)) ==
+              doctest::Approx(rows[row]));
+      }
+    }
+  }
+  }

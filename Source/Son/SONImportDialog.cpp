@@ -2,6 +2,7 @@
 // markers when it is a wave-marker channel, Time, and a section drawn over a preview of the
 // channel (its waveform, the values of a value-marker channel, or a tick for every item).
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "Common/Text.h"
@@ -287,8 +288,13 @@ void SONDialog::UpdateSectionText() {
     } else {
       if (IsWaveform()) {
         const double interval = section.sampleInterval;
-        request_.count = std::max(1, TruncateToInt32(WholeIfRounded(section.end / interval) -
-                                                     WholeIfRounded(section.start / interval)));
+        const double first = WholeIfRounded(section.start / interval);
+        // A section that starts after the last sample of the chosen segments holds none: the
+        // import would write times of no samples.
+        request_.count =
+            std::ceil(first) >= request_.total
+                ? 0
+                : std::max(1, TruncateToInt32(WholeIfRounded(section.end / interval) - first));
       } else {
         Reader().CountEventsInRange(request_.channel, section.start, section.end, &request_.count);
       }

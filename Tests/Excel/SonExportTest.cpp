@@ -563,3 +563,24 @@ import.driver.Click(IDOK);
     }
   }
   }
+
+  TEST_CASE("a waveform section that starts after the chosen segments' last sample holds none") {
+    // Segments of 5, 3 and 4 samples 100 us apart: samples 3 and 4 of the first, then the second
+    // alone, whose last sample is sample 2.
+    TempFile file(".smr", EveryKindFile());
+    std::vector<std::string> lines;
+    bool importable = true;
+    auto look = [&lines, &importable](HWND dialog) {
+      lines.push_back(Narrow(ControlText(dialog, kSectionLine)));
+      importable = IsControlEnabled(dialog, IDOK);
+    };
+    Import import;
+    import.driver.OpenFile(file.Path()).SelectItems(kChannels, {kAdcIndex}).Click(kSectionButton);
+    import.driver.Type(3, "0.0003").Type(4, "0.0005").Click(IDOK).Inspect(look);
+    import.driver.SelectItems(kSegments, {1}).Inspect(look).Click(IDCANCEL);
+    import.Run();
+    REQUIRE(lines.size() == 2);
+    CHECK(lines[0] == "Start (s): 0.0003    End (s): 0.0004    Samples: 1");
+    CHECK(lines[1] == "Start (s): 0.0003    End (s): 0.0004    Samples: 0");
+    CHECK_FALSE(importable);
+  }

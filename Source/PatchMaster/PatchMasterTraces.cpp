@@ -70,7 +70,9 @@ int PatchMasterReader::ReadTrace(const PatchMasterTraceRecord& trace, int first,
   if (trace.interleaveSize <= 0) return ReadRun(trace, first, count, out);
   const std::int64_t block = trace.interleaveSize / size;
   const std::int64_t stride = trace.interleaveSkip / size;
-  if (block < 1) return kPatchMasterCorrupt;
+  // Blocks that overlap the ones before them would give samples the file does not hold, as many
+  // as the point count claims and each a read of its own.
+  if (block < 1 || (trace.pointCount > block && stride < block)) return kPatchMasterCorrupt;
   std::int64_t k = first;
   const std::int64_t end = static_cast<std::int64_t>(first) + count;
   while (k < end) {

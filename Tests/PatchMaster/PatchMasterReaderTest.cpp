@@ -349,8 +349,12 @@ TEST_CASE("samples in every format and order, contiguous or interleaved") {
     trace.position = set.AddSamples({1, 2, 3, 4}, 0);
     Trace beyond{.number = 2, .position = 6, .points = 4};
     Trace badBlock{.number = 3, .points = 4, .format = 3, .interleaveSize = 4, .interleaveSkip = 8};
-    set.stimulations[0].channels = {{}, {}, {}};
-    set.groups[0].series[0].sweeps[0].traces = {trace, beyond, badBlock};
+    // Blocks of one sample that all start at the first: a million points from one stored sample.
+    Trace overlapping{.number = 4, .points = 1000000, .interleaveSize = 2, .interleaveSkip = 0};
+    // One block holds the whole trace, so where a next block would start does not matter.
+    Trace oneBlock{.number = 5, .points = 4, .interleaveSize = 8, .interleaveSkip = 0};
+    set.stimulations[0].channels = {{}, {}, {}, {}, {}};
+    set.groups[0].series[0].sweeps[0].traces = {trace, beyond, badBlock, overlapping, oneBlock};
     const PatchMasterFiles files(set, false);
     PatchMasterReader reader;
     REQUIRE(reader.Open(files.Path().c_str()) == 0);
@@ -361,10 +365,12 @@ TEST_CASE("samples in every format and order, contiguous or interleaved") {
     CHECK(reader.ReadData(0, 3, 2, out) == kPatchMasterBadSection);
     CHECK(reader.ReadData(0, -1, 1, out) == kPatchMasterBadSection);
     CHECK(reader.ReadData(0, 0, 0, out) == kPatchMasterBadSection);
-    CHECK(reader.ReadData(3, 0, 1, out) == kPatchMasterBadChannel);
+    CHECK(reader.ReadData(5, 0, 1, out) == kPatchMasterBadChannel);
     // Samples beyond the end of the .dat file, and a block smaller than one sample.
     CHECK(reader.ReadData(1, 0, 4, out) == kPatchMasterCorrupt);
     CHECK(reader.ReadData(2, 0, 1, out) == kPatchMasterCorrupt);
+    CHECK(reader.ReadData(3, 0, 4, out) == kPatchMasterCorrupt);
+    CHECK(Read(reader, 4, 0, 4) == std::vector<double>{1, 2, 3, 4});
     // No leak trace: raw data are the data; the leak itself is missing.
     CHECK(reader.ReadLeak(0, 0, 1, out) == kPatchMasterDeleted);
     CHECK(reader.ReadRawData(0, 1, 1, out) == 0);

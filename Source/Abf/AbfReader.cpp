@@ -2,7 +2,6 @@
 #include "Abf/AbfReader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -11,6 +10,7 @@
 #include "Common/File.h"
 #include "Common/SystemText.h"
 #include "Common/Text.h"
+#include "Common/Truncate.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ int OpenFile(ABFHandle* h, const wchar_t* path) {
   // Every time and duration is counted in the sampling interval, and synch, tag and delta times
   // in the synch unit: one that is no number, an infinity or negative would make them up.
   for (const float unit : {h->header.sequenceInterval, h->header.synchTimeUnit}) {
-    if (!(unit >= 0.0f) || std::isinf(unit)) return kAbfCorrupted;
+    if (!IsUsableInterval(unit)) return kAbfCorrupted;
   }
   IndexEpochs(h);
   if (const int status = MeasureHeldSamples(h)) return status;

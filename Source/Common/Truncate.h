@@ -26,6 +26,10 @@ inline std::int64_t TruncateToInt64(double value) {
 
 inline std::int64_t CeilToInt64(double value) { return TruncateToInt64(std::ceil(value)); }
 
+// A sampling interval or time unit that times and lengths can be counted in: one that is no
+// number, an infinity or negative would make every one of them up.
+inline bool IsUsableInterval(double seconds) { return seconds >= 0.0 && !std::isinf(seconds); }
+
 // A quotient of two times, such as a time over a sample interval: the whole number that it is
 // but for the rounding of the times and of the division (a few parts in 10^16 of it), or else
 // the quotient itself. A section typed at a sample's time (0.0001 s over 0.0001 s, an interval

@@ -3,7 +3,6 @@
 // stimuli. Every operation returns a PatchMasterStatus and writes its results only on success.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -208,10 +207,6 @@ class PatchMasterReader : public PatchMasterTrees {
   const PatchMasterSweepRecord* sweep_ = nullptr;
   SystemError lastError_ = 0;
 };
-
-// A sampling interval that times can be counted in: one that is no number, infinite or
-// negative would make every time and stimulus length up.
-inline bool IsUsableInterval(double seconds) { return seconds >= 0.0 && !std::isinf(seconds); }
 
 // Seconds on the PatchMaster clock as a Windows file time (100 ns since 1601).
 void PatchMasterTimeToFileTime(double seconds, std::uint64_t* fileTime);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include "Pulse/PulseReader.h"
@@ -38,10 +37,6 @@ inline int SeriesStimulus(const PulseHandle* handle, Need need,
   if (*stimulus == nullptr) return kPulseCorrupt;
   return Check(handle, need);
 }
-
-// A sampling interval that times can be counted in: one that is no number, infinite or
-// negative would make every time and stimulus length up.
-inline bool IsUsableInterval(double seconds) { return seconds >= 0.0 && !std::isinf(seconds); }
 
 // At most min(length, limit) - 1 characters and a NUL; nothing without a buffer.
 void CopyText(std::string_view text, char* buffer, int length, int limit);

@@ -359,7 +359,7 @@ PULSE_STIMULUS_QUERY(PulseGetStimulusValue226, int, stimulus->value226)
 int PulseGetSampleInterval(PulseHandle* handle, double* seconds) {
   const PulseStimulusRecord* stimulus = nullptr;
   if (const int status = SeriesStimulus(handle, Need::kSeries, &stimulus)) return status;
-  if (!pulse::IsUsableInterval(stimulus->sampleInterval)) return kPulseCorrupt;
+  if (!IsUsableInterval(stimulus->sampleInterval)) return kPulseCorrupt;
   *seconds = stimulus->sampleInterval;
   return kPulseOk;
 }

@@ -201,7 +201,7 @@ int PulseReadStimulus(PulseHandle* handle, int first, int count, double* out) {
   if (const int status = SweepStimulus(handle, &stimulus)) return status;
   if (const int status = CheckSection(*handle->sweep, first, count)) return status;
   // The segments' lengths are counted in the interval.
-  if (!pulse::IsUsableInterval(stimulus->sampleInterval)) return kPulseCorrupt;
+  if (!IsUsableInterval(stimulus->sampleInterval)) return kPulseCorrupt;
   const StimulusShape shape(*stimulus, *handle->series, handle->sweep->index);
   // Sample 0 of the sweep is the stimulus at trigger 1, or at the start of its first segment. A
   // trigger time past its segment's end runs on into the segments after it, and one before the

@@ -1,8 +1,10 @@
 #include "Korvane/KorvaneLayoutReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "Common/File.h"
 
@@ -130,6 +132,7 @@ void KorvaneLayoutReader::Close() {
   CloseExtras();
   directory_ = {};
   checkedSegments_ = {};
+  checkedBlocks_ = {};
   cursor_ = {};
   buffered_ = {};
   window_ = {};
@@ -417,6 +420,43 @@ KorvaneStatus KorvaneLayoutReader::GetBlockLength(int channel, int block, std::i
   return kKorvaneOk;
 }
 
+KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
+  KorvaneBlockTable table;
+  if (const KorvaneStatus status = BlockTableOf(channel, &table); status != kKorvaneOk) {
+    return status;
+  }
+  if (table.count < 2) return kKorvaneOk;
+  // Each table is looked over once, however many segments or channels name it.
+  const std::uint64_t place = table.entries;
+  if (checkedBlocks_.empty()) checkedBlocks_.resize(directory_.size());
+  if (place < checkedBlocks_.size() && checkedBlocks_[static_cast<std::size_t>(place)]) {
+    return kKorvaneOk;
+  }
+  if (table.count > std::numeric_limits<int>::max()) return Corrupt();
+  // The bytes of each block that holds samples (in the layouts that store a count a block, one
+  // of none is never read); a block whose bytes lie outside the file fails when it is read.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  for (int block = 0; block < table.count; ++block) {
+    KorvaneBlockEntry entry;
+    if (BlockEntryOf(channel, block, &entry) != kKorvaneOk ||
+        (!layout_.fixedBlocks && entry.samples <= 0) || entry.position < 0 ||
+        entry.byteSize <= 0 || entry.position > fileSize_ - entry.byteSize) {
+      continue;
+    }
+    spans.emplace_back(entry.position, entry.position + entry.byteSize);
+  }
+  // Blocks that share bytes would give the channel more samples than the file holds for it,
+  // as many as the table counts, each decoded on its own.
+  std::sort(spans.begin(), spans.end());
+  std::int64_t end = 0;
+  for (const auto& [start, stop] : spans) {
+    if (start < end) return Corrupt();
+    end = std::max(end, stop);
+  }
+  if (place < checkedBlocks_.size()) checkedBlocks_[static_cast<std::size_t>(place)] = true;
+  return kKorvaneOk;
+}
+
 KorvaneStatus KorvaneLayoutReader::DecodeBlock(int channel, int block, std::int64_t first,
                                                std::int64_t count, double* values) {
   KorvaneBlockEntry entry;
@@ -492,6 +532,7 @@ KorvaneStatus KorvaneLayoutReader::ReadData(int channel, std::int32_t first, std
                                             double* values) {
   KorvaneStatus status = RequireSegment();
   if (status == kKorvaneOk) status = RequireChannel(channel);
+  if (status == kKorvaneOk) status = CheckBlocksApart(channel);
   if (status != kKorvaneOk) return status;
   const std::int64_t samples = segment_->samples;
   if (count < 1 || first < 0 || std::int64_t{first} + count > samples) return kKorvaneBadRange;

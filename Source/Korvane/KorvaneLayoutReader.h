@@ -224,6 +224,8 @@ class KorvaneLayoutReader : public KorvaneReader {
   // The entry of a block, and where it stands in the directory.
   KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry,
                              std::uint64_t* place = nullptr);
+  // Fails as a damaged file when blocks of a channel of the selected segment share bytes.
+  KorvaneStatus CheckBlocksApart(int channel);
   KorvaneStatus DecodeBlock(int channel, int block, std::int64_t first, std::int64_t count,
                             double* values);
   // The size bytes of the file from position, in the window.
@@ -243,6 +245,9 @@ class KorvaneLayoutReader : public KorvaneReader {
   // Marks the places of the segment records whose block tables were all found inside the
   // directory, one mark a byte of it once a segment was selected.
   std::vector<bool> checkedSegments_;
+  // Marks the places of the block tables whose blocks were found to lie apart, one mark a byte
+  // of the directory once a table was looked over.
+  std::vector<bool> checkedBlocks_;
   // Sample blocks are read through a window that reads ahead of the block asked for when the
   // block follows the one asked for before it in the file: one read of the file then serves
   // several blocks, and a read costs far more than its bytes. It holds windowSize_ bytes from

@@ -134,6 +134,12 @@ std::vector<std::vector<PlacedBlock>> KorvaneFileBuilder::PlaceSegment(
       placed.push_back(block);
       first += static_cast<std::size_t>(n);
     }
+    if (segment.repeatFirstBlock) {
+      for (PlacedBlock& block : placed) {
+        block.position = placed[0].position;
+        block.byteSize = placed[0].byteSize;
+      }
+    }
     channels.push_back(placed);
     Spill();
   }

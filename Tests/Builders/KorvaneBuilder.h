@@ -31,6 +31,8 @@ struct KorvaneBuildSegment {
   std::vector<std::int64_t> blocks;
   // Damage: the block entries state sizes this many bytes short of the blocks' real size.
   std::int64_t shortenBlocks = 0;
+  // Damage: every block entry of a channel after the first names the first block's bytes.
+  bool repeatFirstBlock = false;
   // Damage (layouts 2 to 5): the segment table points outside the directory for this segment.
   bool misplaced = false;
   // Damage (layouts 2 to 5): the last channel's block table lies outside the directory.

@@ -123,6 +123,36 @@ TEST_CASE("a block larger than the declared buffer is a failed read") {
   }
 }
 
+// Blocks of a channel that name the same bytes would give a segment as many samples as its
+// table counts from bytes the file holds once.
+TEST_CASE("a segment whose blocks share their bytes is damaged, in every layout") {
+  KorvaneRecording recording = KorvaneExampleRecording();
+  std::vector<std::int32_t> raw(8 * 256);
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::int32_t>(i % 300) - 150;
+  KorvaneBuildSegment sound{.raw = {raw, raw}};
+  KorvaneBuildSegment repeated = sound;
+  repeated.repeatFirstBlock = true;
+  recording.series = {{.sweeps = {{.segments = {sound, repeated}}}}};
+  for (const int layout : kLayouts) {
+    CAPTURE(layout);
+    OpenedKorvane file(recording, layout);
+    REQUIRE(file.OpenStatus() == kKorvaneOk);
+    KorvaneHandle* h = *file;
+    REQUIRE(KorvaneSelectSweepSegment(h, 0, 0, 1) == kKorvaneOk);
+    std::vector<double> values(raw.size());
+    for (const int first : {0, 300}) {
+      CAPTURE(first);
+      CHECK(KorvaneReadData(h, 1, first, 10, values.data()) == kKorvaneReadError);
+      CHECK(h->reader->LastError() == kErrorFileCorrupt);
+    }
+    // The segment whose blocks lie apart reads whole.
+    REQUIRE(KorvaneSelectSegment(h, 0) == kKorvaneOk);
+    REQUIRE(KorvaneReadData(h, 1, 0, static_cast<std::int32_t>(raw.size()), values.data()) ==
+            kKorvaneOk);
+    CHECK(values.back() == doctest::Approx(KorvanePhysical(recording.channels[1], raw.back())));
+  }
+}
+
 TEST_CASE("a segment whose block table lies outside the directory fails each time it is selected") {
   KorvaneRecording recording = KorvaneExampleRecording();
   recording.series[0].sweeps[0].segments[1].misplacedLastTable = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
@@ -132,7 +133,8 @@ void KorvaneLayoutReader::Close() {
   CloseExtras();
   directory_ = {};
   checkedSegments_ = {};
-  checkedBlocks_ = {};
+  sweepBlocks_ = {};
+  sweepChannels_ = {};
   cursor_ = {};
   buffered_ = {};
   window_ = {};
@@ -260,6 +262,8 @@ KorvaneStatus KorvaneLayoutReader::SelectSweep(int sweep) {
     }
     const bool changed = !sweep_ || sweep_->record != next.record;
     sweep_ = std::move(next);
+    sweepBlocks_.clear();
+    sweepChannels_.clear();
     segment_.reset();
     return SweepSelected(changed);
   } catch (const std::bad_alloc&) {
@@ -324,6 +328,7 @@ KorvaneStatus KorvaneLayoutReader::SelectSegment(int segment) {
       return status;
     }
     segment_ = next;
+    segment_->number = segment;
     return kKorvaneOk;
   } catch (const std::bad_alloc&) {
     return kKorvaneOutOfMemory;
@@ -421,16 +426,11 @@ KorvaneStatus KorvaneLayoutReader::GetBlockLength(int channel, int block, std::i
 }
 
 KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
+  const std::pair<int, int> key(segment_->number, channel);
+  if (sweepChannels_.contains(key)) return kKorvaneOk;
   KorvaneBlockTable table;
   if (const KorvaneStatus status = BlockTableOf(channel, &table); status != kKorvaneOk) {
     return status;
-  }
-  if (table.count < 2) return kKorvaneOk;
-  // Each table is looked over once, however many segments or channels name it.
-  const std::uint64_t place = table.entries;
-  if (checkedBlocks_.empty()) checkedBlocks_.resize(directory_.size());
-  if (place < checkedBlocks_.size() && checkedBlocks_[static_cast<std::size_t>(place)]) {
-    return kKorvaneOk;
   }
   if (table.count > std::numeric_limits<int>::max()) return Corrupt();
   // The bytes of each block that holds samples (in the layouts that store a count a block, one
@@ -445,15 +445,21 @@ KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
     }
     spans.emplace_back(entry.position, entry.position + entry.byteSize);
   }
-  // Blocks that share bytes would give the channel more samples than the file holds for it,
-  // as many as the table counts, each decoded on its own.
+  // Every block of a sweep holds samples of its own. Blocks that share bytes, within a channel
+  // or with another channel or segment (segments or channels that name the same table or
+  // record), would give the sweep more samples than the file holds, as many as the tables
+  // count, each decoded on its own.
   std::sort(spans.begin(), spans.end());
   std::int64_t end = 0;
   for (const auto& [start, stop] : spans) {
     if (start < end) return Corrupt();
     end = std::max(end, stop);
+    const auto after = sweepBlocks_.lower_bound(start);
+    if (after != sweepBlocks_.end() && after->first < stop) return Corrupt();
+    if (after != sweepBlocks_.begin() && std::prev(after)->second > start) return Corrupt();
   }
-  if (place < checkedBlocks_.size()) checkedBlocks_[static_cast<std::size_t>(place)] = true;
+  for (const auto& [start, stop] : spans) sweepBlocks_.emplace(start, stop);
+  sweepChannels_.insert(key);
   return kKorvaneOk;
 }
 

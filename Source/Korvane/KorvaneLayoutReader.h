@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,7 @@ struct KorvaneSegment {
   // A channel's table is looked up when it is used.
   std::uint64_t tables = 0;
   std::int64_t blocksPerChannel = 0;
+  int number = -1;  // in the sweep's segment table
 };
 
 class KorvaneLayoutReader : public KorvaneReader {
@@ -224,7 +227,8 @@ class KorvaneLayoutReader : public KorvaneReader {
   // The entry of a block, and where it stands in the directory.
   KorvaneStatus BlockEntryOf(int channel, int block, KorvaneBlockEntry* entry,
                              std::uint64_t* place = nullptr);
-  // Fails as a damaged file when blocks of a channel of the selected segment share bytes.
+  // Fails as a damaged file when blocks of a channel of the selected segment share bytes with
+  // each other or with blocks of the sweep read before.
   KorvaneStatus CheckBlocksApart(int channel);
   KorvaneStatus DecodeBlock(int channel, int block, std::int64_t first, std::int64_t count,
                             double* values);
@@ -245,9 +249,10 @@ class KorvaneLayoutReader : public KorvaneReader {
   // Marks the places of the segment records whose block tables were all found inside the
   // directory, one mark a byte of it once a segment was selected.
   std::vector<bool> checkedSegments_;
-  // Marks the places of the block tables whose blocks were found to lie apart, one mark a byte
-  // of the directory once a table was looked over.
-  std::vector<bool> checkedBlocks_;
+  // The bytes of the blocks of the selected sweep that reads have looked over (where each
+  // starts, to where it ends), and its segments and channels whose blocks are among them.
+  std::map<std::int64_t, std::int64_t> sweepBlocks_;
+  std::set<std::pair<int, int>> sweepChannels_;
   // Sample blocks are read through a window that reads ahead of the block asked for when the
   // block follows the one asked for before it in the file: one read of the file then serves
   // several blocks, and a read costs far more than its bytes. It holds windowSize_ bytes from

@@ -55,6 +55,8 @@ class KorvaneFileBuilder {
   std::int64_t Position() const { return written_ + static_cast<std::int64_t>(file_.Size()); }
   // Hands the bytes laid out so far to the output stream, if there is one.
   void Spill();
+  // The blocks placed for the segment before, which a damaged segment may name again.
+  std::vector<std::vector<PlacedBlock>> previousPlaced_;
 
   void BuildV1();
   void BuildV2();
@@ -143,6 +145,8 @@ std::vector<std::vector<PlacedBlock>> KorvaneFileBuilder::PlaceSegment(
     channels.push_back(placed);
     Spill();
   }
+  if (segment.previousBlocks) channels = previousPlaced_;
+  previousPlaced_ = channels;
   return channels;
 }
 
@@ -241,12 +245,15 @@ void KorvaneFileBuilder::BuildV2() {
     dir_.PutInt64(record + 8, static_cast<std::int64_t>(sweep.segments.size()));
     dir_.PutInt64(record + 16, SweepLength(sweep));
     cursor = record + 24 + 8 * sweep.segments.size();
+    std::size_t firstRecord = 0;
     for (std::size_t g = 0; g < sweep.segments.size(); ++g) {
       const KorvaneBuildSegment& segment = sweep.segments[g];
       const auto placed = PlaceSegment(segment);
       const std::size_t seg = cursor;
-      dir_.PutInt64(record + 24 + 8 * g,
-                    segment.misplaced ? kOutside : static_cast<std::int64_t>(seg));
+      if (g == 0) firstRecord = seg;
+      dir_.PutInt64(record + 24 + 8 * g, segment.misplaced     ? kOutside
+                                         : segment.firstRecord ? static_cast<std::int64_t>(firstRecord)
+                                                               : static_cast<std::int64_t>(seg));
       dir_.PutInt64(seg + 0, segment.start);
       dir_.PutInt64(seg + 8, SegmentSamples(segment));
       cursor = seg + 16 + 8 * nch;
@@ -403,12 +410,15 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
   const std::size_t segmentTable = cursor;
   dir_.PutInt64(record + fields + 32, static_cast<std::int64_t>(segmentTable));
   cursor = segmentTable + 8 * sweep.segments.size();
+  std::size_t firstRecord = 0;
   for (std::size_t g = 0; g < sweep.segments.size(); ++g) {
     const KorvaneBuildSegment& segment = sweep.segments[g];
     const auto placed = PlaceSegment(segment);
     const std::size_t seg = cursor;
-    dir_.PutInt64(segmentTable + 8 * g,
-                  segment.misplaced ? kOutside : static_cast<std::int64_t>(seg));
+    if (g == 0) firstRecord = seg;
+    dir_.PutInt64(segmentTable + 8 * g, segment.misplaced     ? kOutside
+                                        : segment.firstRecord ? static_cast<std::int64_t>(firstRecord)
+                                                              : static_cast<std::int64_t>(seg));
     dir_.PutInt64(seg + 0, segment.start);
     dir_.PutInt64(seg + 8, SegmentSamples(segment));
     cursor = seg + 16 + 8 * nch;

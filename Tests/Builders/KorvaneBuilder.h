@@ -33,6 +33,10 @@ struct KorvaneBuildSegment {
   std::int64_t shortenBlocks = 0;
   // Damage: every block entry of a channel after the first names the first block's bytes.
   bool repeatFirstBlock = false;
+  // Damage: the segment's block entries name the blocks of the segment before it.
+  bool previousBlocks = false;
+  // Damage (layouts 2 to 5): the segment table names the sweep's first segment record here.
+  bool firstRecord = false;
   // Damage (layouts 2 to 5): the segment table points outside the directory for this segment.
   bool misplaced = false;
   // Damage (layouts 2 to 5): the last channel's block table lies outside the directory.

@@ -3,6 +3,7 @@
 #include <doctest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Common/ByteView.h"
@@ -123,33 +124,59 @@ TEST_CASE("a block larger than the declared buffer is a failed read") {
   }
 }
 
-// Blocks of a channel that name the same bytes would give a segment as many samples as its
-// table counts from bytes the file holds once.
-TEST_CASE("a segment whose blocks share their bytes is damaged, in every layout") {
-  KorvaneRecording recording = KorvaneExampleRecording();
+// Blocks that name the same bytes would give a sweep as many samples as its tables count from
+// bytes the file holds once: within one channel, or as a segment that names the blocks or the
+// record of another. The first read of such blocks fails, wherever it starts; blocks read
+// before, and the sweep's other segments, still read.
+TEST_CASE("blocks of a sweep that share their bytes are damaged, in every layout") {
   std::vector<std::int32_t> raw(8 * 256);
   for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::int32_t>(i % 300) - 150;
-  KorvaneBuildSegment sound{.raw = {raw, raw}};
+  const KorvaneBuildSegment sound{.raw = {raw, raw}};
   KorvaneBuildSegment repeated = sound;
   repeated.repeatFirstBlock = true;
-  recording.series = {{.sweeps = {{.segments = {sound, repeated}}}}};
-  for (const int layout : kLayouts) {
-    CAPTURE(layout);
-    OpenedKorvane file(recording, layout);
-    REQUIRE(file.OpenStatus() == kKorvaneOk);
-    KorvaneHandle* h = *file;
-    REQUIRE(KorvaneSelectSweepSegment(h, 0, 0, 1) == kKorvaneOk);
-    std::vector<double> values(raw.size());
-    for (const int first : {0, 300}) {
-      CAPTURE(first);
-      CHECK(KorvaneReadData(h, 1, first, 10, values.data()) == kKorvaneReadError);
-      CHECK(h->reader->LastError() == kErrorFileCorrupt);
+  KorvaneBuildSegment previous = sound;
+  previous.previousBlocks = true;
+  KorvaneBuildSegment sameRecord = sound;
+  sameRecord.firstRecord = true;
+  struct Case {
+    const char* what;
+    KorvaneBuildSegment damaged;
+    bool firstLayout;
+  };
+  const Case cases[] = {
+      {"blocks of a channel that name its first block", repeated, true},
+      {"a segment that names the blocks of the one before", previous, true},
+      {"a segment table that names the first record again", sameRecord, false},
+  };
+  for (const Case& c : cases) {
+    KorvaneRecording recording = KorvaneExampleRecording();
+    recording.series = {{.sweeps = {{.segments = {sound, c.damaged, sound}}}}};
+    for (const int layout : kLayouts) {
+      if (layout == 1 && !c.firstLayout) continue;
+      const std::string what = c.what;
+      CAPTURE(what);
+      CAPTURE(layout);
+      OpenedKorvane file(recording, layout);
+      REQUIRE(file.OpenStatus() == kKorvaneOk);
+      KorvaneHandle* h = *file;
+      REQUIRE(KorvaneSelectSeriesSweep(h, 0, 0) == kKorvaneOk);
+      std::vector<double> values(raw.size());
+      const auto whole = static_cast<std::int32_t>(raw.size());
+      REQUIRE(KorvaneSelectSegment(h, 0) == kKorvaneOk);
+      REQUIRE(KorvaneReadData(h, 1, 0, whole, values.data()) == kKorvaneOk);
+      REQUIRE(KorvaneSelectSegment(h, 1) == kKorvaneOk);
+      for (const int first : {0, 300}) {
+        CAPTURE(first);
+        CHECK(KorvaneReadData(h, 1, first, 10, values.data()) == kKorvaneReadError);
+        CHECK(h->reader->LastError() == kErrorFileCorrupt);
+      }
+      for (const int segment : {0, 2}) {
+        REQUIRE(KorvaneSelectSegment(h, segment) == kKorvaneOk);
+        REQUIRE(KorvaneReadData(h, 1, 0, whole, values.data()) == kKorvaneOk);
+        CHECK(values.back() ==
+              doctest::Approx(KorvanePhysical(recording.channels[1], raw.back())));
+      }
     }
-    // The segment whose blocks lie apart reads whole.
-    REQUIRE(KorvaneSelectSegment(h, 0) == kKorvaneOk);
-    REQUIRE(KorvaneReadData(h, 1, 0, static_cast<std::int32_t>(raw.size()), values.data()) ==
-            kKorvaneOk);
-    CHECK(values.back() == doctest::Approx(KorvanePhysical(recording.channels[1], raw.back())));
   }
 }
 

@@ -439,8 +439,8 @@ KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
   for (int block = 0; block < table.count; ++block) {
     KorvaneBlockEntry entry;
     if (BlockEntryOf(channel, block, &entry) != kKorvaneOk ||
-        (!layout_.fixedBlocks && entry.samples <= 0) || entry.position < 0 ||
-        entry.byteSize <= 0 || entry.position > fileSize_ - entry.byteSize) {
+        (!layout_.fixedBlocks && entry.samples <= 0) || entry.position < 0 || entry.byteSize <= 0 ||
+        entry.position > fileSize_ - entry.byteSize) {
       continue;
     }
     spans.emplace_back(entry.position, entry.position + entry.byteSize);

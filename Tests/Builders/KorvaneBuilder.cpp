@@ -251,9 +251,10 @@ void KorvaneFileBuilder::BuildV2() {
       const auto placed = PlaceSegment(segment);
       const std::size_t seg = cursor;
       if (g == 0) firstRecord = seg;
-      dir_.PutInt64(record + 24 + 8 * g, segment.misplaced     ? kOutside
-                                         : segment.firstRecord ? static_cast<std::int64_t>(firstRecord)
-                                                               : static_cast<std::int64_t>(seg));
+      dir_.PutInt64(record + 24 + 8 * g, segment.misplaced ? kOutside
+                                         : segment.firstRecord
+                                             ? static_cast<std::int64_t>(firstRecord)
+                                             : static_cast<std::int64_t>(seg));
       dir_.PutInt64(seg + 0, segment.start);
       dir_.PutInt64(seg + 8, SegmentSamples(segment));
       cursor = seg + 16 + 8 * nch;
@@ -416,9 +417,10 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
     const auto placed = PlaceSegment(segment);
     const std::size_t seg = cursor;
     if (g == 0) firstRecord = seg;
-    dir_.PutInt64(segmentTable + 8 * g, segment.misplaced     ? kOutside
-                                        : segment.firstRecord ? static_cast<std::int64_t>(firstRecord)
-                                                              : static_cast<std::int64_t>(seg));
+    dir_.PutInt64(segmentTable + 8 * g, segment.misplaced ? kOutside
+                                        : segment.firstRecord
+                                            ? static_cast<std::int64_t>(firstRecord)
+                                            : static_cast<std::int64_t>(seg));
     dir_.PutInt64(seg + 0, segment.start);
     dir_.PutInt64(seg + 8, SegmentSamples(segment));
     cursor = seg + 16 + 8 * nch;

@@ -208,6 +208,32 @@ TEST_CASE("a calibration that gives no number is a damaged file, not a column of
   }
 }
 
+TEST_CASE("a segment that names another one's blocks is a damaged file, not a copy of them") {
+  wchar_t corrupt[256];
+  SystemErrorText(kErrorFileCorrupt, corrupt, 256);
+  for (const int layout : {1, 2, 4, 5}) {
+    CAPTURE(layout);
+    KorvaneRecording recording = FreshRecording();
+    std::vector<KorvaneBuildSegment>& segments = recording.series[0].sweeps[0].segments;
+    segments = {segments[0], segments[0]};
+    segments[1].previousBlocks = true;
+    TempFile file(".korvane", BuildKorvaneFile(recording, layout));
+    HostWorksheet sheet;
+    DialogDriver driver;
+    driver.OpenFile(file.Path())
+        .SelectItems(kKorvaneSegmentList, {0, 1})
+        .SelectItems(kKorvaneChannelList, {0})
+        .Click(kKorvaneImport)
+        .AnswerMessageBox();
+    CHECK(Import(sheet) == 2);
+    REQUIRE_MESSAGE(driver.Succeeded(), driver.FailureText());
+    REQUIRE(driver.MessageBoxes().size() == 1);
+    CHECK(driver.MessageBoxes()[0].text == corrupt);
+    // Time and the first segment; the second one's column is not written.
+    CHECK(sheet.UsedColumns() == 2);
+  }
+}
+
 TEST_CASE("changing series and sweep refills the lists") {
   TempFile file(".korvane", BuildKorvaneFile(FreshRecording(), 5));
   struct Seen {

@@ -173,8 +173,7 @@ TEST_CASE("blocks of a sweep that share their bytes are damaged, in every layout
       for (const int segment : {0, 2}) {
         REQUIRE(KorvaneSelectSegment(h, segment) == kKorvaneOk);
         REQUIRE(KorvaneReadData(h, 1, 0, whole, values.data()) == kKorvaneOk);
-        CHECK(values.back() ==
-              doctest::Approx(KorvanePhysical(recording.channels[1], raw.back())));
+        CHECK(values.back() == doctest::Approx(KorvanePhysical(recording.channels[1], raw.back())));
       }
     }
   }

@@ -1,8 +1,11 @@
 #include <doctest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Abf/AbfTestFile.h"
 #include "Builders/ByteWriter.h"
@@ -204,6 +207,47 @@ TEST_CASE("a sweep is read within its bounds, through the read buffer") {
   CHECK(ABFReadData(h, 0, -1, 1, &value) == kAbfBadSweepSection);
   CHECK(ABFReadData(h, 0, 0, 0, &value) == kAbfBadSweepSection);
   CHECK(ABFReadData(h, 1, 0, 1, &value) == kAbfBadChannel);
+}
+
+TEST_CASE("a data section that lies past 2 GiB reads as any other") {
+  // The file as built with its samples cleared, then a hole, then the samples; the header
+  // points at them.
+  // Version 1.x keeps the block in a signed and version 2 in an unsigned 32-bit field.
+  for (const double version : {1.83, 2.0}) {
+    CAPTURE(version);
+    const AbfRecording recording = SimpleAbfRecording(version, 3, 100);
+    std::vector<std::uint8_t> bytes = BuildAbf(recording);
+    const std::size_t field = version < 2 ? 40 : 236;
+    std::uint32_t block = 0;
+    std::memcpy(&block, bytes.data() + field, 4);
+    const std::size_t dataBytes = recording.samples.size() * 2;
+    const std::vector<std::uint8_t> data(
+        bytes.begin() + std::ptrdiff_t(block) * 512,
+        bytes.begin() + std::ptrdiff_t(block) * 512 + std::ptrdiff_t(dataBytes));
+    std::fill_n(bytes.begin() + std::ptrdiff_t(block) * 512, dataBytes, std::uint8_t{0});
+    const std::uint32_t far = 0x80000000u / 512 + 8;
+    std::memcpy(bytes.data() + field, &far, 4);
+    const TempFile file(".abf");
+    {
+      std::ofstream out = OpenFileForWriting(file.Path());
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      out.seekp(std::streamoff(far) * 512);
+      out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    AbfTestFile original(recording);
+    REQUIRE(original.OpenStatus() == kAbfOk);
+    ABFHandle* h = nullptr;
+    REQUIRE(ABFCreate(&h) == kAbfOk);
+    REQUIRE(ABFOpen(h, file.Path().c_str()) == kAbfOk);
+    std::vector<double> values(100);
+    for (const int sweep : {1, 3}) {
+      CAPTURE(sweep);
+      REQUIRE(ABFSelectSweep(h, sweep) == kAbfOk);
+      CHECK(ABFReadData(h, 1, 0, 100, values.data()) == kAbfOk);
+      CHECK(values == original.Sweep(sweep, 1));
+    }
+    ABFDestroy(h);
+  }
 }
 
 TEST_CASE("a damaged or foreign file is refused with a status") {

@@ -376,6 +376,9 @@ std::size_t KorvaneFileBuilder::PlaceSweepPart(const KorvaneBuildSweep& sweep, s
     }
   }
   if (sweep.emptyMarkerBlock) descriptors.push_back({0, 0, 0, 0});
+  for (int k = 0; k < sweep.repeatedMarkerBlocks && !descriptors.empty(); ++k) {
+    descriptors.push_back(descriptors.front());
+  }
 
   const std::size_t record = cursor;
   const std::size_t head = v5 ? 528 : 272;
@@ -595,6 +598,11 @@ std::vector<std::uint8_t> KorvaneFileBuilder::Build() {
   file_.PutUInt32(12, layout_ == 5 ? 6 : static_cast<std::uint32_t>(layout_));
   if (layout_ == 5) file_.PutInt32(16, r_.minorVersion);
   file_.Resize(64);
+  if (r_.hole > 0 && out_ != nullptr) {
+    Spill();
+    out_->seekp(r_.hole, std::ios::cur);
+    written_ += r_.hole;
+  }
   if (layout_ == 1)
     BuildV1();
   else if (layout_ == 2)

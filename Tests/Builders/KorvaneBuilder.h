@@ -81,6 +81,8 @@ struct KorvaneBuildSweep {
   int markerBlocks = 1;                     // the markers are spread over this many marker blocks
   // A marker block descriptor of no bytes and no markers, after those of the markers.
   bool emptyMarkerBlock = false;
+  // Damage: this many more marker block descriptors that name the first marker block.
+  int repeatedMarkerBlocks = 0;
 };
 
 struct KorvaneBuildSeries {
@@ -106,6 +108,9 @@ struct KorvaneRecording {
   // 0 for the sizes of the largest blocks it holds.
   std::int64_t declaredBlockBuffer = 0;
   std::int64_t declaredMarkerBuffer = 0;
+  // Bytes left unwritten after the head, so that every block, marker block and the directory
+  // lie beyond them; only a file written to a path has them, as a hole.
+  std::int64_t hole = 0;
   std::vector<KorvaneBuildChannel> channels;
   std::vector<KorvaneBuildDefinition> definitions;
   std::vector<KorvaneBuildSeries> series;

@@ -247,6 +247,23 @@ TEST_CASE("marker records that do not hold together give 20 and no markers") {
   }
 }
 
+// Marker block descriptors that name one block again and again, each 32 bytes of the
+// directory, would give more markers than the file holds records for.
+TEST_CASE("marker blocks named again past what the file holds give 20 and no markers") {
+  for (const int layout : {4, 5}) {
+    CAPTURE(layout);
+    KorvaneRecording recording = KorvaneExampleRecording();
+    recording.series[0].sweeps[0].repeatedMarkerBlocks = 2000;
+    const std::vector<std::uint8_t> bytes = BuildKorvaneFile(recording, layout);
+    OpenedKorvane file(bytes);
+    REQUIRE(file.OpenStatus() == kKorvaneOk);
+    CHECK(KorvaneSelectSeriesSweep(*file, 0, 0) == kKorvaneMarkersCorrupt);
+    std::int32_t count = -1;
+    CHECK(KorvaneGetMarkerCount(*file, &count) == kKorvaneOk);
+    CHECK(count == 0);
+  }
+}
+
 // Each of the first layout's segment records has a head of 16 bytes: a count of more than the
 // directory can hold is damage, as in the layouts whose segments stand in a table, and no list
 // asks for hundreds of millions of segments of a file of a few KB.

@@ -517,6 +517,33 @@ TEST_CASE("a recording written in pieces is the file built in memory, in every l
   }
 }
 
+TEST_CASE("blocks, markers and the directory that lie past 2 GiB read as any others") {
+  // The first layout's positions are 32-bit, the others' 64-bit: past 2 GiB for all, past
+  // 4 GiB for those that can hold it.
+  for (const int layout : kLayouts) {
+    CAPTURE(layout);
+    KorvaneRecording recording = KorvaneExampleRecording();
+    recording.hole = layout == 1 ? std::int64_t{0x80000000} : std::int64_t{0x100000000};
+    const TempFile file(".dat");
+    REQUIRE(WriteKorvaneFile(recording, layout, file.Path()));
+    KorvaneHandle* h = nullptr;
+    REQUIRE(KorvaneCreate(&h) == kKorvaneOk);
+    REQUIRE(KorvaneOpen(h, file.Path().c_str()) == kKorvaneOk);
+    const KorvaneBuildSweep& sweep = recording.series[0].sweeps[0];
+    CHECK(KorvaneSelectSeriesSweep(h, 0, 0) == kKorvaneOk);
+    std::int32_t markers = -1;
+    CHECK(KorvaneGetMarkerCount(h, &markers) == kKorvaneOk);
+    CHECK(markers == (layout >= 4 ? static_cast<std::int32_t>(sweep.markers.size()) : 0));
+    CHECK(KorvaneSelectSegment(h, 1) == kKorvaneOk);
+    const std::vector<std::int32_t>& raw = sweep.segments[1].raw[1];
+    std::vector<double> values(raw.size());
+    CHECK(KorvaneReadData(h, 1, 0, static_cast<std::int32_t>(raw.size()), values.data()) ==
+          kKorvaneOk);
+    CHECK(values.back() == doctest::Approx(KorvanePhysical(recording.channels[1], raw.back())));
+    KorvaneDestroy(h);
+  }
+}
+
 TEST_CASE("markers come in time order with their texts and data") {
   KorvaneRecording recording = KorvaneExampleRecording();
   recording.series[0].sweeps[1].emptyMarkerBlock = true;

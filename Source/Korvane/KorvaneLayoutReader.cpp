@@ -458,8 +458,19 @@ KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
     if (after != sweepBlocks_.end() && after->first < stop) return Corrupt();
     if (after != sweepBlocks_.begin() && std::prev(after)->second > start) return Corrupt();
   }
-  for (const auto& [start, stop] : spans) sweepBlocks_.emplace(start, stop);
-  sweepChannels_.insert(key);
+  // All or nothing: spans left from a failed allocation would meet themselves when the same
+  // blocks are looked over again.
+  std::size_t added = 0;
+  try {
+    for (const auto& [start, stop] : spans) {
+      sweepBlocks_.emplace(start, stop);
+      ++added;
+    }
+    sweepChannels_.insert(key);
+  } catch (const std::bad_alloc&) {
+    for (std::size_t k = 0; k < added; ++k) sweepBlocks_.erase(spans[k].first);
+    throw;
+  }
   return kKorvaneOk;
 }
 

@@ -458,17 +458,28 @@ KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
     if (after != sweepBlocks_.end() && after->first < stop) return Corrupt();
     if (after != sweepBlocks_.begin() && std::prev(after)->second > start) return Corrupt();
   }
-  // All or nothing: spans left from a failed allocation would meet themselves when the same
-  // blocks are looked over again.
-  std::size_t added = 0;
+  // Blocks that follow one another in the file are kept as one run of bytes, so that a sweep
+  // whose blocks were all read keeps few. What a failed allocation leaves half kept is
+  // forgotten: it would otherwise meet itself when the same blocks are looked over again.
   try {
     for (const auto& [start, stop] : spans) {
-      sweepBlocks_.emplace(start, stop);
-      ++added;
+      auto next = sweepBlocks_.lower_bound(start);
+      auto run = next;
+      if (next != sweepBlocks_.begin() && std::prev(next)->second == start) {
+        run = std::prev(next);
+        run->second = stop;
+      } else {
+        run = sweepBlocks_.emplace_hint(next, start, stop);
+      }
+      if (next != sweepBlocks_.end() && next->first == stop) {
+        run->second = next->second;
+        sweepBlocks_.erase(next);
+      }
     }
     sweepChannels_.insert(key);
   } catch (const std::bad_alloc&) {
-    for (std::size_t k = 0; k < added; ++k) sweepBlocks_.erase(spans[k].first);
+    sweepBlocks_.clear();
+    sweepChannels_.clear();
     throw;
   }
   return kKorvaneOk;

@@ -249,8 +249,8 @@ class KorvaneLayoutReader : public KorvaneReader {
   // Marks the places of the segment records whose block tables were all found inside the
   // directory, one mark a byte of it once a segment was selected.
   std::vector<bool> checkedSegments_;
-  // The bytes of the blocks of the selected sweep that reads have looked over (where each
-  // starts, to where it ends), and its segments and channels whose blocks are among them.
+  // The bytes of the blocks of the selected sweep that reads have looked over, as runs (where
+  // each starts, to where it ends), and its segments and channels whose blocks are among them.
   std::map<std::int64_t, std::int64_t> sweepBlocks_;
   std::set<std::pair<int, int>> sweepChannels_;
   // Sample blocks are read through a window that reads ahead of the block asked for when the

@@ -426,7 +426,9 @@ KorvaneStatus KorvaneLayoutReader::GetBlockLength(int channel, int block, std::i
 }
 
 KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
-  const std::pair<int, int> key(segment_->number, channel);
+  // The segment's number and the channel, neither of them negative, as one key.
+  const auto segment = static_cast<std::uint64_t>(static_cast<std::uint32_t>(segment_->number));
+  const std::uint64_t key = segment << 32 | static_cast<std::uint32_t>(channel);
   if (sweepChannels_.contains(key)) return kKorvaneOk;
   KorvaneBlockTable table;
   if (const KorvaneStatus status = BlockTableOf(channel, &table); status != kKorvaneOk) {
@@ -435,7 +437,8 @@ KorvaneStatus KorvaneLayoutReader::CheckBlocksApart(int channel) {
   if (table.count > std::numeric_limits<int>::max()) return Corrupt();
   // The bytes of each block that holds samples (in the layouts that store a count a block, one
   // of none is never read); a block whose bytes lie outside the file fails when it is read.
-  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  std::vector<std::pair<std::int64_t, std::int64_t>>& spans = spans_;
+  spans.clear();
   for (int block = 0; block < table.count; ++block) {
     KorvaneBlockEntry entry;
     if (BlockEntryOf(channel, block, &entry) != kKorvaneOk ||

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Korvane/KorvaneReader.h"
@@ -252,7 +252,9 @@ class KorvaneLayoutReader : public KorvaneReader {
   // The bytes of the blocks of the selected sweep that reads have looked over, as runs (where
   // each starts, to where it ends), and its segments and channels whose blocks are among them.
   std::map<std::int64_t, std::int64_t> sweepBlocks_;
-  std::set<std::pair<int, int>> sweepChannels_;
+  std::unordered_set<std::uint64_t> sweepChannels_;
+  // Room for the blocks of one table while it is looked over, kept from one table to the next.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans_;
   // Sample blocks are read through a window that reads ahead of the block asked for when the
   // block follows the one asked for before it in the file: one read of the file then serves
   // several blocks, and a read costs far more than its bytes. It holds windowSize_ bytes from
